@@ -1,0 +1,110 @@
+#include "app/Unit1.h"
+
+#include <algorithm>
+
+#include "app/AboutSettings.h"
+#include "ui/Seam.h"
+#include "ui/Win.h"
+
+#include <shellapi.h>
+#undef ShellExecute  // the method below has the plain name
+
+TForm1* Form1 = nullptr;
+
+using namespace ui;
+
+TForm1::TForm1()
+    : TForm(TFormDesign{.Caption = "Trapella", .ClientWidth = 608, .ClientHeight = 424}) {
+    DialogKeys = true;
+    Image1 = std::make_unique<TImage>(*this, 0, 0, 0, 0);
+    Image1->AutoSize = true;
+    Image1->OnResize = [this] { UpdateScrollBars(); };
+
+    PanelEx1 = std::make_unique<TPanel>(*this, ClientWidth() - PanelWidth, 0, PanelWidth, ClientHeight());
+    Image2 = std::make_unique<TImage>(*PanelEx1, 16, 16, 192, 144);
+    Image2->Stretch = true;
+    Button1 = std::make_unique<TButton>(*PanelEx1, 24, 168, 169, 25, "画像の読み込み");
+    Button1->OnClick = [this](TComponent* s) { L1Click(s); };
+    Button2 = std::make_unique<TButton>(*PanelEx1, 24, 200, 169, 25, "画像の保存");
+    Button2->OnClick = [this](TComponent* s) { Button2Click(s); };
+    Button3 = std::make_unique<TButton>(*PanelEx1, 24, 232, 169, 25, "切り出しウィンドウサイズの変更");
+    Button3->OnClick = [this](TComponent* s) { Button3Click(s); };
+
+    GroupBox1 = std::make_unique<TGroupBox>(*PanelEx1, 8, 264, 201, 153);
+    Label1 = std::make_unique<TLabel>(*GroupBox1, 12, 13, "Ｔｒａｐｅｌｌａ version 1.10");
+    Label2 = std::make_unique<TLabel>(*GroupBox1, 48, 40, "Programmed by");
+    Label3 = std::make_unique<TLabel>(*GroupBox1, 14, 53, "the Trapella developers");
+    Label5 = std::make_unique<TLabel>(*GroupBox1, 8, 80, "Support WEBPAGE URL:");
+    Label6 = std::make_unique<TLabel>(*GroupBox1, 24, 96, app::SupportUrl);
+    Label7 = std::make_unique<TLabel>(*GroupBox1, 8, 112, "E-Mail address:");
+    Label8 = std::make_unique<TLabel>(*GroupBox1, 24, 128, app::SupportMail);
+    for (TLabel* link : {Label6.get(), Label8.get()}) {
+        link->SetFontColor(graphics::clBlue);
+        link->SetUnderline(true);
+        link->OnMouseDown = [this](TComponent* s, TMouseButton b, int x, int y) { Label6MouseDown(s, b, x, y); };
+        link->OnMouseUp = [this](TComponent* s, TMouseButton b, int x, int y) { Label6MouseUp(s, b, x, y); };
+    }
+    Label6->OnClick = [this](TComponent* s) { Label6Click(s); };
+    Label8->OnClick = [this](TComponent* s) { Label8Click(s); };
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() { FullSizeBitmap = std::make_unique<graphics::TBitmap>(); }
+
+void TForm1::FormClose() { FullSizeBitmap.reset(); }
+
+void TForm1::L1Click(TComponent*) {}
+
+void TForm1::Button2Click(TComponent*) {}
+
+void TForm1::Button3Click(TComponent*) {}
+
+SIZE TForm1::ScrollExtent() const {
+    return SIZE{Image1->Width() + PanelWidth, Image1->Height()};
+}
+
+void TForm1::AlignControls() {
+    if (!PanelEx1) return;  // still being built
+    const POINT scroll = ScrollPosition();
+    const int scrollWidth = std::max(ClientWidth(), static_cast<int>(ScrollExtent().cx));
+    Image1->SetBounds(-scroll.x, -scroll.y, 0, 0);  // auto-size keeps the picture's size
+    PanelEx1->SetBounds(scrollWidth - PanelWidth - scroll.x, -scroll.y, PanelWidth, ClientHeight());
+}
+
+std::intptr_t TForm1::ShellExecute(const std::string& fileName, const std::string& parameters,
+                                   const std::string& verb, const std::string& directory, int showCommand) {
+    if (TheSeam().ShellExecute)
+        return TheSeam().ShellExecute(ShellRequest{fileName, parameters, verb, directory, showCommand});
+    const std::wstring file = Wide(fileName), params = Wide(parameters), wverb = Wide(verb), dir = Wide(directory);
+    SHELLEXECUTEINFOW info = {sizeof(info)};
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.hwnd = GetDesktopWindow();
+    info.lpVerb = wverb.c_str();
+    info.lpFile = file.c_str();
+    info.lpParameters = params.c_str();
+    info.lpDirectory = dir.empty() ? nullptr : dir.c_str();
+    info.nShow = showCommand;
+    if (!ShellExecuteExW(&info)) return 0;
+    return reinterpret_cast<std::intptr_t>(info.hProcess);
+}
+
+static void CloseProcessHandle(std::intptr_t process) {
+    if (process != 0) CloseHandle(reinterpret_cast<HANDLE>(process));
+}
+
+void TForm1::Label6Click(TComponent*) { CloseProcessHandle(ShellExecute(app::SupportUrl, "", "open", "", SW_SHOW)); }
+
+void TForm1::Label8Click(TComponent*) {
+    CloseProcessHandle(ShellExecute(std::string("mailto:") + app::SupportMail, "", "open", "", SW_SHOW));
+}
+
+void TForm1::Label6MouseDown(TComponent* Sender, TMouseButton, int, int) {
+    static_cast<TLabel*>(Sender)->SetFontColor(graphics::clNavy);
+}
+
+void TForm1::Label6MouseUp(TComponent* Sender, TMouseButton, int, int) {
+    static_cast<TLabel*>(Sender)->SetFontColor(graphics::clBlue);
+}

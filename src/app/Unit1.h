@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "graphics/Bitmap.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
+#include "ui/Image.h"
+#include "ui/Label.h"
+
+// The main window: the picture on the left, the side panel with the preview, the commands and
+// the about panel on the right.
+class TForm1 : public ui::TForm {
+public:
+    TForm1();
+    ~TForm1() override;
+
+    std::unique_ptr<ui::TImage> Image1;
+    std::unique_ptr<ui::TPanel> PanelEx1;
+    std::unique_ptr<ui::TImage> Image2;
+    std::unique_ptr<ui::TButton> Button1;
+    std::unique_ptr<ui::TButton> Button2;
+    std::unique_ptr<ui::TButton> Button3;
+    std::unique_ptr<ui::TGroupBox> GroupBox1;
+    std::unique_ptr<ui::TLabel> Label1, Label2, Label3, Label5, Label6, Label7, Label8;
+    // The last loaded picture at 100 %, the source of every rescale.
+    std::unique_ptr<graphics::TBitmap> FullSizeBitmap;
+
+    void FormCreate();
+    void FormClose() override;
+    void L1Click(ui::TComponent* Sender);
+    void Button2Click(ui::TComponent* Sender);
+    void Button3Click(ui::TComponent* Sender);
+    void Label6Click(ui::TComponent* Sender);
+    void Label8Click(ui::TComponent* Sender);
+    void Label6MouseDown(ui::TComponent* Sender, ui::TMouseButton Button, int X, int Y);
+    void Label6MouseUp(ui::TComponent* Sender, ui::TMouseButton Button, int X, int Y);
+
+    // Asks the shell to perform verb on fileName; returns the started process's handle or 0.
+    std::intptr_t ShellExecute(const std::string& fileName, const std::string& parameters, const std::string& verb,
+                               const std::string& directory, int showCommand);
+
+    static constexpr int PanelWidth = 217;
+
+protected:
+    const graphics::TBitmap* PaletteSource() const override { return &Image1->Picture(); }
+    SIZE ScrollExtent() const override;
+    void AlignControls() override;
+};
+
+extern TForm1* Form1;

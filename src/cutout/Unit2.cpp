@@ -1,0 +1,79 @@
+#include "cutout/Unit2.h"
+
+#include "app/Unit1.h"
+#include "cutout/CutoutGeometry.h"
+#include "ui/Gdi.h"
+
+TForm2* Form2 = nullptr;
+
+using namespace ui;
+
+namespace {
+constexpr int PreviewWidth = 192;
+constexpr int PreviewHeight = 144;
+}  // namespace
+
+TForm2::TForm2()
+    : TForm(TFormDesign{.Caption = "切り出しウィンドウ",
+                        .ClientWidth = 320,
+                        .ClientHeight = 240,
+                        .SystemMenu = false,
+                        .FormStyle = TFormStyle::fsStayOnTop}) {
+    Timer1 = std::make_unique<TTimer>(100);
+    Timer1->OnTimer = [this](TComponent* s) { Timer1Timer(s); };
+    PopupMenu1 = std::make_unique<TPopupMenu>(Handle());
+    REPAINT1 = &PopupMenu1->Add("再描画");
+    REPAINT1->OnClick = [this](TComponent* s) { REPAINT1Click(s); };
+    PopupMenu = PopupMenu1.get();
+    FormCreate();
+    Show();
+}
+
+void TForm2::FormCreate() {
+    SetLeft(Form1->Left() + 32);
+    SetTop(Form1->Top() + 32);
+    RefWidth = ClientWidth();
+    RefHeight = ClientHeight();
+}
+
+POINT TForm2::PictureOrigin() const { return Form1->Image1->ClientOrigin(); }
+
+graphics::Rect TForm2::CutoutRect() const {
+    const POINT client = ClientOrigin(), picture = PictureOrigin();
+    return cutout::CutoutRect({client.x, client.y}, {picture.x, picture.y}, ClientWidth(), ClientHeight());
+}
+
+void TForm2::PaintCutout(graphics::TBitmap& target) {
+    const graphics::TBitmap& picture = Form1->Image1->Picture();
+    cutout::RenderCutout(target, picture, CutoutRect());
+    graphics::TBitmap& preview = Form1->Image2->Picture();
+    if (preview.Empty()) preview.SetSize(PreviewWidth, PreviewHeight);
+    cutout::RenderCutout(preview, picture, CutoutRect());
+}
+
+void TForm2::FormPaint() {
+    if (windowImage_.Width() != ClientWidth() || windowImage_.Height() != ClientHeight())
+        windowImage_.SetSize(ClientWidth(), ClientHeight());
+    PaintCutout(windowImage_);
+    WindowDc dc(Handle());
+    DrawBitmap(dc.Dc(), 0, 0, windowImage_);
+}
+
+void TForm2::Timer1Timer(TComponent*) {
+    // The main window counts too: when it moves or scrolls, other pixels lie under this window,
+    // and what it shows must stay what a save would write.
+    const POINT picture = PictureOrigin();
+    if (Left() != LastLeft || Top() != LastTop || picture.x != lastPictureOrigin_.x ||
+        picture.y != lastPictureOrigin_.y)
+        FormPaint();
+    LastLeft = Left();
+    LastTop = Top();
+    lastPictureOrigin_ = picture;
+}
+
+void TForm2::REPAINT1Click(TComponent*) { FormPaint(); }
+
+LRESULT TForm2::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ERASEBKGND) return 1;  // the paint routine covers the whole client area
+    return TForm::WndProc(message, wParam, lParam);
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <memory>
+
+#include "graphics/Bitmap.h"
+#include "ui/Form.h"
+#include "ui/Menu.h"
+#include "ui/Timer.h"
+
+// The cut-out window: floats on top of the main window and shows, and defines, the part of the
+// displayed picture that lies under its client area.
+class TForm2 : public ui::TForm {
+public:
+    TForm2();
+
+    // The window's outer position at the last timer tick.
+    int LastLeft = 0;
+    int LastTop = 0;
+    // The reference size whose width-to-height ratio resizing keeps.
+    int RefWidth = 0;
+    int RefHeight = 0;
+
+    std::unique_ptr<ui::TTimer> Timer1;
+    std::unique_ptr<ui::TPopupMenu> PopupMenu1;
+    ui::TMenuItem* REPAINT1 = nullptr;
+
+    void FormCreate();
+    void FormPaint() override;
+    void Timer1Timer(ui::TComponent* Sender);
+    void REPAINT1Click(ui::TComponent* Sender);
+
+    // The rectangle of the displayed picture under the client area, from both windows'
+    // positions on screen now.
+    graphics::Rect CutoutRect() const;
+    // The paint routine: renders the cut-out into target and refreshes the main window's preview.
+    void PaintCutout(graphics::TBitmap& target);
+
+protected:
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    POINT PictureOrigin() const;
+    graphics::TBitmap windowImage_;  // what the client area shows
+    POINT lastPictureOrigin_ = {0, 0};
+};
+
+extern TForm2* Form2;

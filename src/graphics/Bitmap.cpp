@@ -1,0 +1,159 @@
+#include "graphics/Bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/Exception.h"
+#include "graphics/PixelRows.h"
+
+namespace graphics {
+
+PixelFormat TBitmap::DefaultPixelFormat = PixelFormat::pf32bit;
+
+int BitsPerPixel(PixelFormat format) { return static_cast<int>(format); }
+
+namespace {
+
+bool HasPalette(PixelFormat format) { return BitsPerPixel(format) <= 8; }
+
+std::vector<RGBQuad> GreyRamp(PixelFormat format) {
+    const int count = 1 << BitsPerPixel(format);
+    std::vector<RGBQuad> ramp(count);
+    for (int i = 0; i < count; ++i) {
+        const auto v = static_cast<std::uint8_t>(i * 255 / (count - 1));
+        ramp[i] = RGBQuad{v, v, v, 0};
+    }
+    return ramp;
+}
+
+// Clips a same-size copy so both rectangles lie within their pictures.
+bool ClipCopy(Rect& dst, Rect& src, int dstW, int dstH, int srcW, int srcH) {
+    const int dx = src.Left - dst.Left, dy = src.Top - dst.Top;
+    int left = std::max({dst.Left, 0, -dx}), top = std::max({dst.Top, 0, -dy});
+    int right = std::min({dst.Right, dstW, srcW - dx}), bottom = std::min({dst.Bottom, dstH, srcH - dy});
+    if (left >= right || top >= bottom) return false;
+    dst = Rect{left, top, right, bottom};
+    src = Rect{left + dx, top + dy, right + dx, bottom + dy};
+    return true;
+}
+
+}  // namespace
+
+TBitmap::TBitmap() : TBitmap(DefaultPixelFormat) {}
+
+TBitmap::TBitmap(PixelFormat format) : format_(format) {}
+
+std::uint64_t TBitmap::StrideFor(int width, PixelFormat format) {
+    return ((static_cast<std::uint64_t>(width) * BitsPerPixel(format) + 31) / 32) * 4;
+}
+
+void TBitmap::SetSize(int width, int height) {
+    if (width < 0 || height < 0 || width > MaxSide || height > MaxSide) throw base::OutOfResources();
+    const std::uint64_t stride = StrideFor(width, format_);
+    const std::uint64_t bytes = stride * static_cast<std::uint64_t>(height);
+    if (bytes > MaxPixelBytes) throw base::OutOfResources();
+    if (width != width_ || height != height_) {
+        std::vector<std::uint8_t> bits;
+        try {
+            bits.assign(static_cast<size_t>(bytes), 0);
+        } catch (const std::bad_alloc&) {
+            throw base::OutOfResources();
+        }
+        bits_.swap(bits);
+        width_ = width;
+        height_ = height;
+        stride_ = static_cast<int>(stride);
+    } else {
+        std::fill(bits_.begin(), bits_.end(), 0);
+    }
+    Changed();
+}
+
+void TBitmap::SetPixelFormat(PixelFormat format) {
+    if (format == format_) return;
+    TBitmap converted(format);
+    converted.palette_ = HasPalette(format) ? (palette_.empty() ? GreyRamp(format) : palette_)
+                                            : std::vector<RGBQuad>{};
+    if (converted.palette_.size() > (1u << BitsPerPixel(format)) && HasPalette(format))
+        converted.palette_.resize(1u << BitsPerPixel(format));
+    converted.SetSize(width_, height_);
+    converted.CopyRect(Rect{0, 0, width_, height_}, *this, Rect{0, 0, width_, height_});
+    format_ = format;
+    palette_ = std::move(converted.palette_);
+    bits_ = std::move(converted.bits_);
+    stride_ = converted.stride_;
+    Changed();
+}
+
+void TBitmap::SetPalette(std::vector<RGBQuad> palette) {
+    if (palette.size() > 256) palette.resize(256);
+    palette_ = std::move(palette);
+    Changed();
+}
+
+void TBitmap::Assign(const TBitmap& source) {
+    if (&source == this) return;
+    format_ = source.format_;
+    palette_ = source.palette_;
+    bits_ = source.bits_;
+    width_ = source.width_;
+    height_ = source.height_;
+    stride_ = source.stride_;
+    Changed();
+}
+
+TColor TBitmap::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return clBlack;
+    std::uint32_t bgrx;
+    ExpandRow(Scanline(y), format_, palette_, x, 1, &bgrx);
+    return MakeColor((bgrx >> 16) & 0xFF, (bgrx >> 8) & 0xFF, bgrx & 0xFF);
+}
+
+void TBitmap::FillRect(Rect rect, TColor color) {
+    rect.Left = std::max(rect.Left, 0);
+    rect.Top = std::max(rect.Top, 0);
+    rect.Right = std::min(rect.Right, width_);
+    rect.Bottom = std::min(rect.Bottom, height_);
+    if (rect.Left >= rect.Right || rect.Top >= rect.Bottom) return;
+    const int count = rect.Width();
+    std::vector<std::uint32_t> row(count, ToBgrx(color));
+    NearestColor nearest(palette_);
+    PackRow(Scanline(rect.Top), format_, nearest, rect.Left, count, row.data());
+    const int bits = BitsPerPixel(format_);
+    for (int y = rect.Top + 1; y < rect.Bottom; ++y) {
+        if (bits >= 8) {
+            std::memcpy(Scanline(y) + rect.Left * bits / 8, Scanline(rect.Top) + rect.Left * bits / 8,
+                        static_cast<size_t>(count) * bits / 8);
+        } else {
+            PackRow(Scanline(y), format_, nearest, rect.Left, count, row.data());
+        }
+    }
+    Changed();
+}
+
+void TBitmap::CopyRect(Rect dst, const TBitmap& source, Rect src, CopyMode mode) {
+    if (mode == CopyMode::Blackness) {
+        FillRect(dst, clBlack);
+        return;
+    }
+    if (dst.Width() != src.Width() || dst.Height() != src.Height()) return;
+    if (!ClipCopy(dst, src, width_, height_, source.width_, source.height_)) return;
+    const int count = dst.Width();
+    const int bits = BitsPerPixel(format_);
+    if (source.format_ == format_ && bits >= 8 && (bits > 8 || source.palette_ == palette_)) {
+        const size_t bytes = static_cast<size_t>(count) * bits / 8;
+        for (int y = 0; y < dst.Height(); ++y)
+            std::memmove(Scanline(dst.Top + y) + dst.Left * bits / 8,
+                         source.Scanline(src.Top + y) + src.Left * bits / 8, bytes);
+    } else {
+        std::vector<std::uint32_t> row(count);
+        NearestColor nearest(palette_);
+        for (int y = 0; y < dst.Height(); ++y) {
+            ExpandRow(source.Scanline(src.Top + y), source.format_, source.palette_, src.Left, count, row.data());
+            PackRow(Scanline(dst.Top + y), format_, nearest, dst.Left, count, row.data());
+        }
+    }
+    Changed();
+}
+
+}  // namespace graphics

@@ -1,0 +1,107 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace graphics {
+
+enum class PixelFormat { pf1bit = 1, pf4bit = 4, pf8bit = 8, pf16bit = 16, pf24bit = 24, pf32bit = 32 };
+
+int BitsPerPixel(PixelFormat format);
+
+// A colour as 0x00BBGGRR, as Windows' COLORREF holds it.
+using TColor = std::uint32_t;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clBlue = 0xFF0000;
+constexpr TColor clNavy = 0x800000;
+constexpr TColor MakeColor(int r, int g, int b) {
+    return static_cast<TColor>(r | (g << 8) | (b << 16));
+}
+constexpr int GetR(TColor c) { return c & 0xFF; }
+constexpr int GetG(TColor c) { return (c >> 8) & 0xFF; }
+constexpr int GetB(TColor c) { return (c >> 16) & 0xFF; }
+
+// One colour-table entry in a DIB's byte order.
+struct RGBQuad {
+    std::uint8_t Blue = 0, Green = 0, Red = 0, Reserved = 0;
+    bool operator==(const RGBQuad&) const = default;
+};
+
+struct Rect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool operator==(const Rect&) const = default;
+};
+
+enum class CopyMode { SrcCopy, Blackness };
+
+// A raster picture held as one bottom-up DIB block (rows padded to 4 bytes): the layout of BMP
+// files, plug-in results and SetDIBitsToDevice, so no step between them reshuffles pixels.
+// 16-bit pixels are 5-5-5, 32-bit pixels blue, green, red and an unused byte.
+class TBitmap {
+public:
+    TBitmap();  // empty, in the default (display's) pixel format
+    explicit TBitmap(PixelFormat format);
+
+    // The pixel format new bitmaps take: the ui layer sets the display's at start.
+    static PixelFormat DefaultPixelFormat;
+    // The largest pixel block one bitmap may hold, so a hostile size fails instead of
+    // exhausting a 32-bit process.
+    static constexpr std::uint64_t MaxPixelBytes = 512ull << 20;
+    static constexpr int MaxSide = 65500;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    bool Empty() const { return width_ == 0 || height_ == 0; }
+    PixelFormat Format() const { return format_; }
+    int Stride() const { return stride_; }
+    static std::uint64_t StrideFor(int width, PixelFormat format);
+
+    // Resizes, keeping the pixel format and palette; the pixels become zero.
+    // Fails with OutOfResources beyond MaxSide or MaxPixelBytes.
+    void SetSize(int width, int height);
+    // Changes the pixel format: pixels are converted (to the palette's nearest colours for
+    // palette formats; a new palette format without a palette gets a grey ramp).
+    void SetPixelFormat(PixelFormat format);
+
+    const std::vector<RGBQuad>& Palette() const { return palette_; }
+    void SetPalette(std::vector<RGBQuad> palette);  // at most 256 entries are kept
+
+    // A full copy: size, pixel format, palette and pixels.
+    void Assign(const TBitmap& source);
+
+    // Bottom-up storage: row y of the picture (0 = top) is at Scanline(y).
+    std::uint8_t* Scanline(int y) { return bits_.data() + static_cast<size_t>(height_ - 1 - y) * stride_; }
+    const std::uint8_t* Scanline(int y) const {
+        return bits_.data() + static_cast<size_t>(height_ - 1 - y) * stride_;
+    }
+    std::uint8_t* Bits() { return bits_.data(); }
+    const std::uint8_t* Bits() const { return bits_.data(); }
+    size_t BitsSize() const { return bits_.size(); }
+
+    TColor Pixel(int x, int y) const;
+
+    // Fills the rectangle (clipped to the picture) with a colour.
+    void FillRect(Rect rect, TColor color);
+    // Copies source's srcRect onto dstRect (same size) pixel for pixel, converting between
+    // pixel formats; the parts of either rectangle outside its picture are skipped.
+    // CopyMode::Blackness paints dstRect black and reads nothing.
+    void CopyRect(Rect dstRect, const TBitmap& source, Rect srcRect, CopyMode mode = CopyMode::SrcCopy);
+
+    // Called after every change of size, pixels or palette (a picture control redraws).
+    std::function<void()> OnChange;
+    void Changed() const {
+        if (OnChange) OnChange();
+    }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    int stride_ = 0;
+    PixelFormat format_;
+    std::vector<RGBQuad> palette_;
+    std::vector<std::uint8_t> bits_;
+};
+
+}  // namespace graphics

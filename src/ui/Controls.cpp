@@ -1,0 +1,59 @@
+#include "ui/Controls.h"
+
+#include "ui/Gdi.h"
+
+namespace ui {
+
+TPanel::TPanel(TWinControl& parent, int left, int top, int width, int height) {
+    parent_ = &parent;
+    CreateOwn(L"TrapellaControl", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, parent.Handle(), left,
+              top, width, height, "");
+}
+
+LRESULT TPanel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PaintScope scope(Handle());
+        RECT r;
+        GetClientRect(Handle(), &r);
+        DrawEdge(scope.Dc(), &r, BDR_RAISEDINNER, BF_RECT);
+        return 0;
+    }
+    return TWinControl::WndProc(message, wParam, lParam);
+}
+
+TGroupBox::TGroupBox(TWinControl& parent, int left, int top, int width, int height) {
+    parent_ = &parent;
+    CreateOwn(L"TrapellaControl", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, parent.Handle(), left, top, width,
+              height, "");
+}
+
+LRESULT TGroupBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PaintScope scope(Handle());
+        RECT r;
+        GetClientRect(Handle(), &r);
+        r.top += 6;  // half the font's height: where a caption's middle would be
+        DrawEdge(scope.Dc(), &r, EDGE_ETCHED, BF_RECT);
+        return 0;
+    }
+    return TWinControl::WndProc(message, wParam, lParam);
+}
+
+TButton::TButton(TWinControl& parent, int left, int top, int width, int height, const std::string& caption) {
+    CreateSystem(L"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, parent, left, top, width, height, caption);
+}
+
+void TButton::Click() {
+    if (OnClick) OnClick(this);
+}
+
+void TButton::CommandNotify(WORD code) {
+    if (code == BN_CLICKED) Click();
+}
+
+TEdit::TEdit(TWinControl& parent, int left, int top, int width, int height, const std::string& text) {
+    CreateSystem(L"EDIT", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, parent, left, top, width, height,
+                 text);
+}
+
+}  // namespace ui

@@ -1,0 +1,79 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "graphics/Bitmap.h"
+#include "ui/WinControl.h"
+
+namespace ui {
+class TPopupMenu;
+}
+
+namespace ui {
+
+enum class TFormBorderStyle { bsSizeable, bsSingle, bsDialog };
+enum class TFormStyle { fsNormal, fsStayOnTop };
+enum class TPosition { poDefault, poScreenCenter };
+
+// A form's designed frame and size.
+struct TFormDesign {
+    std::string Caption;
+    int ClientWidth = 0;
+    int ClientHeight = 0;
+    TFormBorderStyle BorderStyle = TFormBorderStyle::bsSizeable;
+    bool SystemMenu = true;  // with it, the caption's buttons
+    TFormStyle FormStyle = TFormStyle::fsNormal;
+    TPosition Position = TPosition::poDefault;
+};
+
+// A top-level window. Its window exists, hidden, from construction on, so its position is
+// known before it is first shown. Setting a client size that differs from the current one runs
+// FormResize before the setter returns.
+class TForm : public TWinControl {
+public:
+    explicit TForm(const TFormDesign& design);
+
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientWidth(int value);
+    void SetClientHeight(int value);
+    std::string Caption() const { return Text(); }
+    void SetCaption(const std::string& caption) { SetText(caption); }
+
+    // Shows the form modally: the other forms take no input until Close.
+    void ShowModal();
+    void Close();
+
+    // Opens on a right click in the client area.
+    TPopupMenu* PopupMenu = nullptr;
+
+    // Keys such as Tab move between this form's controls (the loop calls IsDialogMessage).
+    bool DialogKeys = false;
+
+protected:
+    virtual void FormResize() {}
+    virtual void FormPaint() {}
+    // Closing the main form ends the program.
+    virtual void FormClose() {}
+    // The palette this form asks the system to realise while it is active (none by default).
+    virtual const graphics::TBitmap* PaletteSource() const { return nullptr; }
+    // Scroll range of an automatically scrolling form: {0,0} means no scrolling.
+    virtual SIZE ScrollExtent() const { return SIZE{0, 0}; }
+    // Places the children for the client size and scroll position.
+    virtual void AlignControls() {}
+    void UpdateScrollBars();
+    POINT ScrollPosition() const { return scroll_; }
+
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Scroll(int bar, WORD code);
+    bool RealizePalette(bool background);
+
+    SIZE lastClient_ = {0, 0};
+    POINT scroll_ = {0, 0};
+    bool modal_ = false;
+    bool updatingScroll_ = false;
+};
+
+}  // namespace ui

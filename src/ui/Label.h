@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+
+#include "graphics/Bitmap.h"
+#include "ui/WinControl.h"
+
+namespace ui {
+
+// Text that sizes itself to its caption. A left press captures the mouse, so the release is
+// seen wherever it happens and a click is a release over the label; a right or middle press
+// does not capture, so its release outside the label is not seen.
+class TLabel : public TWinControl {
+public:
+    TLabel(TWinControl& parent, int left, int top, const std::string& caption);
+
+    graphics::TColor FontColor() const { return fontColor_; }
+    void SetFontColor(graphics::TColor color);
+    void SetUnderline(bool underline);
+
+    TNotifyEvent OnClick;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+
+protected:
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void FitToText();
+    HFONT Font() const;
+
+    graphics::TColor fontColor_ = 0x000000;
+    bool underline_ = false;
+    HFONT underlineFont_ = nullptr;
+};
+
+}  // namespace ui

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ui {
+
+class TPopupMenu;
+
+struct MessageBoxRequest {
+    std::string Text, Title;
+    unsigned Flags = 0;
+};
+
+struct ShellRequest {
+    std::string File, Parameters, Verb, Directory;
+    int ShowCommand = 0;
+};
+
+// Every modal or outside-world call of the program passes here. Empty members mean the real
+// Win32 call; tests set them to answer without a user, a browser or a blocking menu.
+struct Seam {
+    std::function<int(const MessageBoxRequest&)> MessageBox;
+    std::function<std::intptr_t(const ShellRequest&)> ShellExecute;  // process handle or 0
+    std::function<int(TPopupMenu&, int x, int y)> Popup;              // chosen item index or -1
+};
+
+Seam& TheSeam();
+
+}  // namespace ui

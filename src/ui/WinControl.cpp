@@ -1,0 +1,173 @@
+#include "ui/WinControl.h"
+
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+const wchar_t* const BindingProperty = L"Trapella.Control";
+
+// The one UI font, made on first use and kept for the life of the process.
+HFONT MakeUiFont() {
+    LOGFONTW font = {};
+    font.lfHeight = -12;
+    font.lfCharSet = SHIFTJIS_CHARSET;
+    font.lfQuality = DEFAULT_QUALITY;
+    wcscpy_s(font.lfFaceName, L"ＭＳ Ｐゴシック");
+    return CreateFontIndirectW(&font);
+}
+
+}  // namespace
+
+HFONT UiFont() {
+    static HFONT font = MakeUiFont();
+    return font;
+}
+
+void TWinControl::RegisterClasses(HINSTANCE instance) {
+    for (const wchar_t* name : {L"TrapellaForm", L"TrapellaControl"}) {
+        WNDCLASSEXW wc = {sizeof(wc)};
+        if (GetClassInfoExW(instance, name, &wc)) continue;
+        wc.style = name == std::wstring_view(L"TrapellaForm") ? 0 : CS_DBLCLKS;
+        wc.lpfnWndProc = StaticWndProc;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszClassName = name;
+        wc.hIcon = name == std::wstring_view(L"TrapellaForm") ? LoadIconW(instance, MAKEINTRESOURCEW(1)) : nullptr;
+        if (!wc.hIcon && name == std::wstring_view(L"TrapellaForm")) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+        RegisterClassExW(&wc);
+    }
+}
+
+TWinControl::~TWinControl() {
+    if (hwnd_) DestroyWindow(hwnd_);
+}
+
+void TWinControl::CreateOwn(const wchar_t* className, DWORD style, DWORD exStyle, HWND parentOrOwner, int x,
+                            int y, int width, int height, const std::string& text) {
+    CreateWindowExW(exStyle, className, Wide(text).c_str(), style, x, y, width, height, parentOrOwner, nullptr,
+                    Application->Instance, this);
+    if (!hwnd_) throw std::runtime_error("CreateWindowEx failed");
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+}
+
+void TWinControl::CreateSystem(const wchar_t* className, DWORD style, DWORD exStyle, TWinControl& parent, int x,
+                               int y, int width, int height, const std::string& text) {
+    parent_ = &parent;
+    HWND hwnd = CreateWindowExW(exStyle, className, Wide(text).c_str(), style | WS_CHILD, x, y, width, height,
+                                parent.Handle(), nullptr, Application->Instance, nullptr);
+    if (!hwnd) throw std::runtime_error("CreateWindowEx failed");
+    Bind(hwnd);
+    systemProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TWinControl::StaticWndProc)));
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+}
+
+void TWinControl::Bind(HWND hwnd) {
+    hwnd_ = hwnd;
+    SetPropW(hwnd, BindingProperty, this);
+}
+
+TWinControl* TWinControl::FromHandle(HWND hwnd) {
+    return static_cast<TWinControl*>(GetPropW(hwnd, BindingProperty));
+}
+
+LRESULT CALLBACK TWinControl::StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    TWinControl* self = FromHandle(hwnd);
+    if (!self && message == WM_NCCREATE) {
+        self = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        if (self) self->Bind(hwnd);
+    }
+    if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        const LRESULT result = self->DefaultProc(message, wParam, lParam);
+        RemovePropW(hwnd, BindingProperty);
+        self->hwnd_ = nullptr;
+        return result;
+    }
+    LRESULT result = 0;
+    bool handled = false;
+    Guarded([&] {
+        result = self->WndProc(message, wParam, lParam);
+        handled = true;
+    });
+    // A handler that failed still owes Windows an answer; for WM_PAINT its scope has
+    // validated the window already.
+    return handled ? result : DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT TWinControl::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (systemProc_) return CallWindowProcW(systemProc_, hwnd_, message, wParam, lParam);
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam) {
+            if (TWinControl* child = FromHandle(reinterpret_cast<HWND>(lParam))) {
+                child->CommandNotify(HIWORD(wParam));
+                return 0;
+            }
+        }
+        break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (lParam) {
+            if (TWinControl* child = FromHandle(reinterpret_cast<HWND>(lParam))) {
+                child->ScrollNotify(LOWORD(wParam));
+                return 0;
+            }
+        }
+        break;
+    }
+    return DefaultProc(message, wParam, lParam);
+}
+
+static RECT BoundsInParent(HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    HWND parent = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+    if (parent) MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+int TWinControl::Left() const { return hwnd_ ? BoundsInParent(hwnd_).left : 0; }
+int TWinControl::Top() const { return hwnd_ ? BoundsInParent(hwnd_).top : 0; }
+int TWinControl::Width() const {
+    const RECT r = BoundsInParent(hwnd_);
+    return r.right - r.left;
+}
+int TWinControl::Height() const {
+    const RECT r = BoundsInParent(hwnd_);
+    return r.bottom - r.top;
+}
+
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+    SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+POINT TWinControl::ClientOrigin() const {
+    POINT p = {0, 0};
+    ClientToScreen(hwnd_, &p);
+    return p;
+}
+
+bool TWinControl::Visible() const { return hwnd_ && IsWindowVisible(hwnd_); }
+void TWinControl::Show() { ShowWindow(hwnd_, SW_SHOW); }
+void TWinControl::Hide() { ShowWindow(hwnd_, SW_HIDE); }
+void TWinControl::Invalidate() { InvalidateRect(hwnd_, nullptr, TRUE); }
+void TWinControl::Update() { UpdateWindow(hwnd_); }
+
+std::string TWinControl::Text() const {
+    const int length = GetWindowTextLengthW(hwnd_);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(GetWindowTextW(hwnd_, text.data(), length + 1));
+    return Narrow(text);
+}
+
+void TWinControl::SetText(const std::string& text) { SetWindowTextW(hwnd_, Wide(text).c_str()); }
+
+}  // namespace ui
