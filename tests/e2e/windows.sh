@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The real program starts with its four windows as designed; the cut-out window can be dragged
+# and shows black before any picture; closing the main window ends the program.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+exe=$1
+work=$(mktemp -d)
+trap 'stop_trapella; rm -rf "$work"' EXIT
+start_trapella "$exe" "$work"
+
+main=$(wait_for window '^Trapella$')
+cut=$(wait_for window '^切り出しウィンドウ$')
+zoom=$(wait_for window '^倍率$')
+[ -z "$(window '^画像サイズ$')" ] || fail "the size dialog is shown at start"
+
+eval "$(geometry "$main")"; mx=$X; my=$Y
+[ "$WIDTH"x"$HEIGHT" = 616x451 ] || fail "main window is ${WIDTH}x${HEIGHT}"
+eval "$(geometry "$cut")"
+[ "$WIDTH"x"$HEIGHT" = 328x267 ] || fail "cut-out window is ${WIDTH}x${HEIGHT}"
+[ "$X,$Y" = "$((mx + 32)),$((my + 32))" ] || fail "cut-out window at $X,$Y, main at $mx,$my"
+eval "$(geometry "$zoom")"
+[ "$WIDTH" -gt 511 ] && [ "$HEIGHT" -gt 53 ] || fail "zoom window is ${WIDTH}x${HEIGHT}"
+
+# Drags a window by its caption by (dx, dy) and waits until it got there.
+drag() {
+  local w=$1 dx=$2 dy=$3 sx sy
+  eval "$(geometry "$w")"; sx=$X; sy=$Y
+  xdotool mousemove $((sx + 100)) $((sy + 10)) mousedown 1
+  xdotool mousemove $((sx + 100 + dx / 2)) $((sy + 10 + dy / 2))
+  xdotool mousemove $((sx + 100 + dx)) $((sy + 10 + dy)) mouseup 1
+  at() { eval "$(geometry "$w")"; [ "$X,$Y" = "$((sx + dx)),$((sy + dy))" ] && echo yes; }
+  wait_for at >/dev/null
+}
+# The zoom window starts over the cut-out window's caption: move it away first.
+drag "$zoom" 300 600
+drag "$cut" 60 60
+# Its client area (inside a 4-pixel frame and a 19-pixel caption) is black: no picture yet.
+eval "$(geometry "$cut")"
+sleep 0.3
+p=$(pixel $((X + 150)) $((Y + 150))); [ "$p" = "#000000" ] || fail "cut-out client is $p, not black"
+
+# Closing the main window by its close box ends the program.
+eval "$(geometry "$main")"
+xdotool mousemove $((X + WIDTH - 13)) $((Y + 12)) click 1
+ended() { kill -0 "$TRAPELLA_PID" 2>/dev/null || echo yes; }
+wait_for ended >/dev/null
+echo "windows: ok"
