@@ -1,0 +1,5 @@
+#include "graphics/BmpWriter.h"
+
+namespace graphics {
+std::vector<std::uint8_t> WriteBmp(const TBitmap&) { return {}; }
+}  // namespace graphics
