@@ -47,6 +47,9 @@ TForm1::TForm1()
     Label6->OnClick = [this](TComponent* s) { Label6Click(s); };
     Label8->OnClick = [this](TComponent* s) { Label8Click(s); };
 
+    OpenDialog.Filter = "ロゴファイル(*.BMP;*.SYS)|*.BMP;*.SYS";
+    SaveDialog.Filter = "JPEGファイル(*.JPG)|*.JPG|ビットマップファイル(*.BMP)|*.BMP";
+    SaveDialog.DefaultExt = "JPG";
     FormCreate();
 }
 
@@ -55,10 +58,6 @@ TForm1::~TForm1() = default;
 void TForm1::FormCreate() { FullSizeBitmap = std::make_unique<graphics::TBitmap>(); }
 
 void TForm1::FormClose() { FullSizeBitmap.reset(); }
-
-void TForm1::L1Click(TComponent*) {}
-
-void TForm1::Button2Click(TComponent*) {}
 
 void TForm1::Button3Click(TComponent*) {}
 

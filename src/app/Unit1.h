@@ -5,6 +5,7 @@
 
 #include "graphics/Bitmap.h"
 #include "ui/Controls.h"
+#include "ui/FileDialogs.h"
 #include "ui/Form.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
@@ -24,6 +25,8 @@ public:
     std::unique_ptr<ui::TButton> Button3;
     std::unique_ptr<ui::TGroupBox> GroupBox1;
     std::unique_ptr<ui::TLabel> Label1, Label2, Label3, Label5, Label6, Label7, Label8;
+    ui::TOpenDialog OpenDialog;
+    ui::TSaveDialog SaveDialog;
     // The last loaded picture at 100 %, the source of every rescale.
     std::unique_ptr<graphics::TBitmap> FullSizeBitmap;
 
@@ -42,6 +45,10 @@ public:
                                const std::string& directory, int showCommand);
 
     static constexpr int PanelWidth = 217;
+
+    // Decodes a file that is not a bitmap or logo file into bitmap; false when nothing can.
+    // (Nothing can until picture plug-ins are hosted.)
+    bool DecodeOtherFile(const std::string& fileName, graphics::TBitmap& bitmap);
 
 protected:
     const graphics::TBitmap* PaletteSource() const override { return &Image1->Picture(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/Exception.h"
 #include "graphics/PixelRows.h"
@@ -99,6 +100,19 @@ void TBitmap::Assign(const TBitmap& source) {
     width_ = source.width_;
     height_ = source.height_;
     stride_ = source.stride_;
+    Changed();
+}
+
+void TBitmap::Take(TBitmap&& source) {
+    if (&source == this) return;
+    format_ = source.format_;
+    palette_ = std::move(source.palette_);
+    bits_ = std::move(source.bits_);
+    width_ = std::exchange(source.width_, 0);
+    height_ = std::exchange(source.height_, 0);
+    stride_ = std::exchange(source.stride_, 0);
+    source.palette_.clear();
+    source.bits_.clear();
     Changed();
 }
 

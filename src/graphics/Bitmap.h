@@ -70,6 +70,9 @@ public:
 
     // A full copy: size, pixel format, palette and pixels.
     void Assign(const TBitmap& source);
+    // Takes over source's size, pixel format, palette and pixels without copying them
+    // (source is left empty); this bitmap's OnChange stays and runs.
+    void Take(TBitmap&& source);
 
     // Bottom-up storage: row y of the picture (0 = top) is at Scanline(y).
     std::uint8_t* Scanline(int y) { return bits_.data() + static_cast<size_t>(height_ - 1 - y) * stride_; }

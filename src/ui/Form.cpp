@@ -37,6 +37,15 @@ BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM list) {
 
 }  // namespace
 
+// The frame around the client area, scroll bars left out: a client size asked for is the size
+// of the window's content, and bars that the new size makes unnecessary go away.
+static SIZE FrameSize(HWND hwnd) {
+    RECT r = {0, 0, 0, 0};
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)) & ~(WS_HSCROLL | WS_VSCROLL);
+    AdjustWindowRectEx(&r, style, FALSE, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
 TForm::TForm(const TFormDesign& design) {
     DWORD style, exStyle;
     StylesFor(design, style, exStyle);
@@ -68,12 +77,12 @@ int TForm::ClientHeight() const {
 
 void TForm::SetClientWidth(int value) {
     if (value == ClientWidth()) return;
-    SetWidth(Width() - ClientWidth() + value);
+    SetWidth(FrameSize(Handle()).cx + value);
 }
 
 void TForm::SetClientHeight(int value) {
     if (value == ClientHeight()) return;
-    SetHeight(Height() - ClientHeight() + value);
+    SetHeight(FrameSize(Handle()).cy + value);
 }
 
 void TForm::ShowModal() {
@@ -109,27 +118,32 @@ void TForm::Close() {
 void TForm::UpdateScrollBars() {
     if (updatingScroll_) return;
     updatingScroll_ = true;
-    // Showing one bar narrows the client area and may call for the other: settle in a few rounds.
-    for (int round = 0; round < 3; ++round) {
-        const SIZE extent = ScrollExtent();
-        RECT client;
-        GetClientRect(Handle(), &client);
-        scroll_.x = std::clamp<LONG>(scroll_.x, 0, std::max<LONG>(0, extent.cx - client.right));
-        scroll_.y = std::clamp<LONG>(scroll_.y, 0, std::max<LONG>(0, extent.cy - client.bottom));
-        for (int bar : {SB_HORZ, SB_VERT}) {
-            SCROLLINFO info = {sizeof(info), SIF_RANGE | SIF_PAGE | SIF_POS};
-            const bool horizontal = bar == SB_HORZ;
-            const LONG range = horizontal ? extent.cx : extent.cy;
-            const LONG page = horizontal ? client.right : client.bottom;
-            info.nMin = 0;
-            info.nMax = range > page ? range - 1 : 0;
-            info.nPage = range > page ? static_cast<UINT>(page) : 0;
-            info.nPos = horizontal ? scroll_.x : scroll_.y;
-            SetScrollInfo(Handle(), bar, &info, TRUE);
-        }
-        RECT after;
-        GetClientRect(Handle(), &after);
-        if (after.right == client.right && after.bottom == client.bottom) break;
+    // Decide from the whole area inside the frame, so bars shown for an earlier size never
+    // keep each other alive: a bar only when the content needs it after the other bar's room.
+    const SIZE extent = ScrollExtent();
+    RECT window;
+    GetWindowRect(Handle(), &window);
+    const SIZE frame = FrameSize(Handle());
+    const LONG fullW = window.right - window.left - frame.cx, fullH = window.bottom - window.top - frame.cy;
+    const LONG barW = GetSystemMetrics(SM_CXVSCROLL), barH = GetSystemMetrics(SM_CYHSCROLL);
+    bool horizontal = extent.cx > fullW, vertical = extent.cy > fullH;
+    if (horizontal && !vertical) vertical = extent.cy > fullH - barH;
+    if (vertical && !horizontal) horizontal = extent.cx > fullW - barW;
+    const LONG pageW = fullW - (vertical ? barW : 0), pageH = fullH - (horizontal ? barH : 0);
+    scroll_.x = horizontal ? std::clamp<LONG>(scroll_.x, 0, extent.cx - pageW) : 0;
+    scroll_.y = vertical ? std::clamp<LONG>(scroll_.y, 0, extent.cy - pageH) : 0;
+    const struct {
+        int Bar;
+        bool Shown;
+        LONG Range, Page, Pos;
+    } bars[] = {{SB_HORZ, horizontal, extent.cx, pageW, scroll_.x}, {SB_VERT, vertical, extent.cy, pageH, scroll_.y}};
+    for (const auto& b : bars) {
+        SCROLLINFO info = {sizeof(info), SIF_RANGE | SIF_PAGE | SIF_POS};
+        info.nMax = b.Shown ? b.Range - 1 : 0;
+        info.nPage = b.Shown ? static_cast<UINT>(b.Page) : 0;
+        info.nPos = b.Pos;
+        SetScrollInfo(Handle(), b.Bar, &info, TRUE);
+        ShowScrollBar(Handle(), b.Bar, b.Shown);
     }
     updatingScroll_ = false;
     AlignControls();

@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ui {
 
 class TPopupMenu;
+struct FileDialogRequest;
 
 struct MessageBoxRequest {
     std::string Text, Title;
@@ -23,6 +25,7 @@ struct Seam {
     std::function<int(const MessageBoxRequest&)> MessageBox;
     std::function<std::intptr_t(const ShellRequest&)> ShellExecute;  // process handle or 0
     std::function<int(TPopupMenu&, int x, int y)> Popup;              // chosen item index or -1
+    std::function<std::optional<std::string>(const FileDialogRequest&)> FileDialog;  // name or cancel
 };
 
 Seam& TheSeam();

@@ -1,0 +1,67 @@
+#include "ui/FileDialogs.h"
+
+#include "ui/Win.h"
+
+#include <commdlg.h>
+
+#include "ui/Application.h"
+#include "ui/Form.h"
+#include "ui/OpenPictureDialog.h"
+#include "ui/Seam.h"
+#include "ui/Win.h"
+
+namespace ui {
+
+std::wstring DialogFilter(const std::string& filter) {
+    std::wstring result = Wide(filter);
+    for (wchar_t& c : result)
+        if (c == L'|') c = L'\0';
+    result.push_back(L'\0');
+    result.push_back(L'\0');
+    return result;
+}
+
+namespace {
+
+HWND DialogOwner() {
+    HWND active = GetActiveWindow();
+    return active ? active : (Application->MainForm ? Application->MainForm->Handle() : nullptr);
+}
+
+}  // namespace
+
+bool TOpenDialog::Execute() {
+    std::optional<std::string> chosen;
+    if (TheSeam().FileDialog) {
+        chosen = TheSeam().FileDialog(FileDialogRequest{false, Filter, FilterIndex, ""});
+    } else {
+        chosen = RunOpenPictureDialog(DialogOwner(), Filter, FilterIndex);
+    }
+    if (!chosen) return false;
+    FileName = *chosen;
+    return true;
+}
+
+bool TSaveDialog::Execute() {
+    std::optional<std::string> chosen;
+    if (TheSeam().FileDialog) {
+        chosen = TheSeam().FileDialog(FileDialogRequest{true, Filter, FilterIndex, DefaultExt});
+    } else {
+        std::wstring name(32768, L'\0');
+        const std::wstring filter = DialogFilter(Filter), ext = Wide(DefaultExt);
+        OPENFILENAMEW ofn = {sizeof(ofn)};
+        ofn.hwndOwner = DialogOwner();
+        ofn.lpstrFilter = filter.c_str();
+        ofn.nFilterIndex = static_cast<DWORD>(FilterIndex);
+        ofn.lpstrFile = name.data();
+        ofn.nMaxFile = static_cast<DWORD>(name.size());
+        ofn.lpstrDefExt = ext.empty() ? nullptr : ext.c_str();
+        ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+        if (GetSaveFileNameW(&ofn)) chosen = Narrow(name.c_str());
+    }
+    if (!chosen) return false;
+    FileName = *chosen;
+    return true;
+}
+
+}  // namespace ui

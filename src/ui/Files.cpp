@@ -1,0 +1,97 @@
+#include "ui/Files.h"
+
+#include <algorithm>
+#include <memory>
+#include <type_traits>
+
+#include "base/Exception.h"
+#include "ui/Win.h"
+
+namespace ui {
+
+namespace {
+
+struct HandleCloser {
+    void operator()(HANDLE h) const {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+};
+using FileHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+std::string Formatted(const char* pattern, const std::string& name) {
+    std::string text(pattern);
+    text.replace(text.find("%s"), 2, name);
+    return text;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& name) {
+    const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& name) {
+    FileHandle file(CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) throw base::Exception(Formatted("ファイル %s は開けません", name));
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size)) throw base::Exception("ストリームからの読み込みエラー");
+    if (size.QuadPart > 0x7FFFFFFF) throw base::Exception("メモリストリームの拡大中にメモリが足りなくなりました");
+    std::vector<std::uint8_t> data;
+    try {
+        data.resize(static_cast<size_t>(size.QuadPart));
+    } catch (const std::bad_alloc&) {
+        throw base::Exception("メモリストリームの拡大中にメモリが足りなくなりました");
+    }
+    size_t done = 0;
+    while (done < data.size()) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
+        if (!ReadFile(file.get(), data.data() + done, want, &got, nullptr) || got == 0)
+            throw base::Exception("ストリームからの読み込みエラー");
+        done += got;
+    }
+    return data;
+}
+
+void WriteFileReplacing(const std::string& name, const std::vector<std::uint8_t>& data) {
+    const std::wstring target = Wide(name);
+    // The temporary file sits beside the target, so the final move is a rename on one volume.
+    const size_t slash = target.find_last_of(L"\\/:");
+    const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash + 1);
+    wchar_t temp[MAX_PATH * 2] = {};
+    if (folder.size() > MAX_PATH - 14 || !GetTempFileNameW(folder.c_str(), L"trp", 0, temp))
+        throw base::Exception(Formatted("ファイル %s を作成できません", name));
+    bool complete = false;
+    {
+        FileHandle file(
+            CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.get() == INVALID_HANDLE_VALUE) {
+            DeleteFileW(temp);
+            throw base::Exception(Formatted("ファイル %s を作成できません", name));
+        }
+        size_t done = 0;
+        complete = true;
+        while (done < data.size()) {
+            DWORD wrote = 0;
+            const DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
+            if (!WriteFile(file.get(), data.data() + done, want, &wrote, nullptr) || wrote == 0) {
+                complete = false;
+                break;
+            }
+            done += wrote;
+        }
+        if (complete && !FlushFileBuffers(file.get())) complete = false;
+    }
+    if (!complete) {
+        DeleteFileW(temp);
+        throw base::Exception("ストリームへの書き込みエラー");
+    }
+    if (!MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(temp);
+        throw base::Exception(Formatted("ファイル %s を作成できません", name));
+    }
+}
+
+}  // namespace ui
