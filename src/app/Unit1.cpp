@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/AboutSettings.h"
+#include "cutout/Unit2.h"
 #include "ui/Seam.h"
 #include "ui/Win.h"
 
@@ -59,7 +60,11 @@ void TForm1::FormCreate() { FullSizeBitmap = std::make_unique<graphics::TBitmap>
 
 void TForm1::FormClose() { FullSizeBitmap.reset(); }
 
-void TForm1::Button3Click(TComponent*) {}
+void TForm1::Button3Click(TComponent*) {
+    // From the main window's outer position, as designed: the menu opens about a frame
+    // left of and a caption above the button's corner.
+    Form2->PopupMenu1->Popup(Left() + PanelEx1->Left() + Button3->Left(), Top() + PanelEx1->Top() + Button3->Top());
+}
 
 SIZE TForm1::ScrollExtent() const {
     return SIZE{Image1->Width() + PanelWidth, Image1->Height()};
@@ -69,7 +74,7 @@ void TForm1::AlignControls() {
     if (!PanelEx1) return;  // still being built
     const POINT scroll = ScrollPosition();
     const int scrollWidth = std::max(ClientWidth(), static_cast<int>(ScrollExtent().cx));
-    Image1->SetBounds(-scroll.x, -scroll.y, 0, 0);  // auto-size keeps the picture's size
+    Image1->MoveTo(-scroll.x, -scroll.y);
     PanelEx1->SetBounds(scrollWidth - PanelWidth - scroll.x, -scroll.y, PanelWidth, ClientHeight());
 }
 

@@ -1,7 +1,12 @@
 #include "cutout/Unit2.h"
 
+#include <utility>
+
 #include "app/Unit1.h"
 #include "cutout/CutoutGeometry.h"
+#include "cutout/SizeRule.h"
+#include "cutout/Unit3.h"
+#include "base/Numbers.h"
 #include "ui/Gdi.h"
 
 TForm2* Form2 = nullptr;
@@ -24,6 +29,14 @@ TForm2::TForm2()
     PopupMenu1 = std::make_unique<TPopupMenu>(Handle());
     REPAINT1 = &PopupMenu1->Add("再描画");
     REPAINT1->OnClick = [this](TComponent* s) { REPAINT1Click(s); };
+    N1 = &PopupMenu1->Add("-");
+    N160x1201 = &PopupMenu1->Add("160x120");
+    N320x2401 = &PopupMenu1->Add("320x240");
+    N640x4801 = &PopupMenu1->Add("640x480");
+    for (TMenuItem* preset : {N160x1201, N320x2401, N640x4801})
+        preset->OnClick = [this](TComponent* s) { N320x4001Click(s); };
+    N2 = &PopupMenu1->Add("自由サイズ");
+    N2->OnClick = [this](TComponent* s) { N2Click(s); };
     PopupMenu = PopupMenu1.get();
     FormCreate();
     Show();
@@ -72,6 +85,36 @@ void TForm2::Timer1Timer(TComponent*) {
 }
 
 void TForm2::REPAINT1Click(TComponent*) { FormPaint(); }
+
+void TForm2::FormResize() {
+    SetClientWidth(cutout::WidthForHeight(ClientHeight(), RefWidth, RefHeight, ClientWidth()));
+    SetCaption(cutout::SizeCaption(ClientWidth(), ClientHeight()));
+}
+
+void TForm2::N320x4001Click(TComponent* Sender) {
+    const auto [width, height] = Sender == N160x1201 ? std::pair{160, 120}
+                                 : Sender == N640x4801 ? std::pair{640, 480}
+                                                       : std::pair{320, 240};
+    SetClientWidth(width);
+    SetClientHeight(height);
+    FormPaint();
+    RefWidth = ClientWidth();
+    RefHeight = ClientHeight();
+}
+
+void TForm2::N2Click(TComponent*) {
+    Form3->Edit1->SetText(base::IntToStr(ClientWidth()));
+    Form3->Edit2->SetText(base::IntToStr(ClientHeight()));
+    Form3->ShowModal();
+    const int width = base::StrToIntLenient(Form3->Edit1->Text());
+    const int height = base::StrToIntLenient(Form3->Edit2->Text());
+    // A size below 1 has no ratio to keep (the dialog refused it): nothing changes.
+    if (width < 1 || height < 1) return;
+    SetClientWidth(width);
+    SetClientHeight(height);
+    RefWidth = ClientWidth();
+    RefHeight = ClientHeight();
+}
 
 LRESULT TForm2::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_ERASEBKGND) return 1;  // the paint routine covers the whole client area

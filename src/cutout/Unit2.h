@@ -22,11 +22,21 @@ public:
     std::unique_ptr<ui::TTimer> Timer1;
     std::unique_ptr<ui::TPopupMenu> PopupMenu1;
     ui::TMenuItem* REPAINT1 = nullptr;
+    ui::TMenuItem* N1 = nullptr;
+    ui::TMenuItem* N160x1201 = nullptr;
+    ui::TMenuItem* N320x2401 = nullptr;
+    ui::TMenuItem* N640x4801 = nullptr;
+    ui::TMenuItem* N2 = nullptr;
 
     void FormCreate();
     void FormPaint() override;
     void Timer1Timer(ui::TComponent* Sender);
     void REPAINT1Click(ui::TComponent* Sender);
+    void FormResize() override;
+    // The three preset sizes; Sender tells which.
+    void N320x4001Click(ui::TComponent* Sender);
+    // The free size, through the size dialog.
+    void N2Click(ui::TComponent* Sender);
 
     // The rectangle of the displayed picture under the client area, from both windows'
     // positions on screen now.

@@ -4,6 +4,7 @@
 
 #include "ui/Gdi.h"
 #include "ui/Menu.h"
+#include "ui/Seam.h"
 
 #include <windowsx.h>
 
@@ -86,6 +87,12 @@ void TForm::SetClientHeight(int value) {
 }
 
 void TForm::ShowModal() {
+    if (TheSeam().ShowModal) {
+        modal_ = true;
+        TheSeam().ShowModal(*this);
+        modal_ = false;
+        return;
+    }
     // Disable the other top-level windows of the thread, run a loop until Close.
     std::vector<HWND> disabled;
     EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&disabled));

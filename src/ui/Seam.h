@@ -7,6 +7,7 @@
 namespace ui {
 
 class TPopupMenu;
+class TForm;
 struct FileDialogRequest;
 
 struct MessageBoxRequest {
@@ -26,6 +27,7 @@ struct Seam {
     std::function<std::intptr_t(const ShellRequest&)> ShellExecute;  // process handle or 0
     std::function<int(TPopupMenu&, int x, int y)> Popup;              // chosen item index or -1
     std::function<std::optional<std::string>(const FileDialogRequest&)> FileDialog;  // name or cancel
+    std::function<void(TForm&)> ShowModal;  // plays the user until the form closes itself
 };
 
 Seam& TheSeam();

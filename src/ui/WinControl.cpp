@@ -149,6 +149,10 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
     SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void TWinControl::MoveTo(int left, int top) {
+    SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 POINT TWinControl::ClientOrigin() const {
     POINT p = {0, 0};
     ClientToScreen(hwnd_, &p);

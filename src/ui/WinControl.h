@@ -30,6 +30,8 @@ public:
     void SetWidth(int value) { SetBounds(Left(), Top(), value, Height()); }
     void SetHeight(int value) { SetBounds(Left(), Top(), Width(), value); }
     virtual void SetBounds(int left, int top, int width, int height);
+    // Moves without asking for a size.
+    void MoveTo(int left, int top);
 
     // The client area's top-left corner in screen coordinates.
     POINT ClientOrigin() const;

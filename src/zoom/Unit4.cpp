@@ -1,5 +1,15 @@
 #include "zoom/Unit4.h"
 
+#include <algorithm>
+
+#include "app/Unit1.h"
+#include "base/Numbers.h"
+#include "cutout/Unit2.h"
+#include "graphics/Stretch.h"
+#include "ui/Display.h"
+#include "ui/HalftoneStretch.h"
+#include "zoom/ZoomSize.h"
+
 TForm4* Form4 = nullptr;
 
 using namespace ui;
@@ -12,5 +22,41 @@ TForm4::TForm4()
                         .SystemMenu = false,
                         .FormStyle = TFormStyle::fsStayOnTop}) {
     DialogKeys = true;
+    Label1 = std::make_unique<TLabel>(*this, 16, 8, "倍率(100%)");
+    TrackBar1 = std::make_unique<TTrackBar>(*this, 8, 24, 497, 25, 10, 200, 100, 20);
+    TrackBar1->OnChange = [this](TComponent* s) { TrackBar1Change(s); };
+    Button1 = std::make_unique<TButton>(*this, 424, 0, 75, 25, "100%に戻す");
+    Button1->OnClick = [this](TComponent* s) { Button1Click(s); };
     Show();
+}
+
+void TForm4::TrackBar1Change(TComponent*) {
+    const int percent = TrackBar1->Position();
+    const graphics::TBitmap& full = *Form1->FullSizeBitmap;
+    graphics::TBitmap& displayed = Form1->Image1->Picture();
+    TImage& image = *Form1->Image1;
+    if (percent == 100) displayed.Assign(full);
+    Label1->SetText("倍率(" + base::IntToStr(percent) + "%)");
+    const zoom::Size size = zoom::ZoomedSize(full.Width(), full.Height(), percent);
+    image.SetWidth(size.Width);  // the picture control answers with its picture's size
+    image.SetHeight(size.Height);
+    if (percent != 100) {
+        graphics::TBitmap scaled;  // the display's pixel format
+        scaled.SetSize(size.Width, size.Height);
+        const int displayBits = graphics::BitsPerPixel(DisplayPixelFormat());
+        if (displayBits <= 8 && graphics::BitsPerPixel(full.Format()) > displayBits)
+            HalftoneStretch(scaled, full);
+        else
+            graphics::StretchNearest(scaled, full);
+        displayed.Take(std::move(scaled));
+    }
+    Form1->SetClientWidth(image.Width() + TForm1::PanelWidth);
+    Form1->SetClientHeight(std::max(image.Height(), 424));
+    Form1->Image2->Picture().SetPalette(displayed.Palette());
+    Form2->FormPaint();
+}
+
+void TForm4::Button1Click(TComponent*) {
+    TrackBar1->SetPosition(100);
+    TrackBar1Change(TrackBar1.get());
 }

@@ -1,10 +1,22 @@
 #pragma once
-#include "ui/Form.h"
+#include <memory>
 
-// The zoom window: the magnification of the displayed picture.
+#include "ui/Controls.h"
+#include "ui/Form.h"
+#include "ui/Label.h"
+#include "ui/TrackBar.h"
+
+// The zoom window: the magnification of the displayed picture, 10 % to 200 %.
 class TForm4 : public ui::TForm {
 public:
     TForm4();
+
+    std::unique_ptr<ui::TLabel> Label1;
+    std::unique_ptr<ui::TTrackBar> TrackBar1;
+    std::unique_ptr<ui::TButton> Button1;
+
+    void TrackBar1Change(ui::TComponent* Sender);
+    void Button1Click(ui::TComponent* Sender);
 };
 
 extern TForm4* Form4;

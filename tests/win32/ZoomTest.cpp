@@ -1,0 +1,154 @@
+#include "FormsFixture.h"
+#include "TempFolder.h"
+#include "graphics/BmpWriter.h"
+#include "ui/FileDialogs.h"
+
+#include <commctrl.h>
+
+namespace {
+
+class ZoomTest : public FormsTest {
+protected:
+    // A picture as the load command leaves it: shown at 100 % and kept unscaled.
+    static void Loaded(const graphics::TBitmap& picture) {
+        Form1->Image1->Picture().Assign(picture);
+        Form1->FullSizeBitmap->Assign(picture);
+    }
+    static void Slide(int percent) {
+        ui::Guarded([percent] { Form4->TrackBar1->SetPosition(percent); });
+    }
+    static std::pair<int, int> Shown() {
+        return {Form1->Image1->Picture().Width(), Form1->Image1->Picture().Height()};
+    }
+    static std::pair<int, int> Control() { return {Form1->Image1->Width(), Form1->Image1->Height()}; }
+    static std::pair<int, int> MainClient() { return {Form1->ClientWidth(), Form1->ClientHeight()}; }
+};
+
+}  // namespace
+
+TEST_F(ZoomTest, ZoomWindowHasItsDesignedControls) {
+    EXPECT_EQ(Form4->Label1->Text(), "倍率(100%)");
+    EXPECT_EQ(Form4->TrackBar1->Position(), 100);
+    EXPECT_EQ(SendMessageW(Form4->TrackBar1->Handle(), TBM_GETRANGEMIN, 0, 0), 10);
+    EXPECT_EQ(SendMessageW(Form4->TrackBar1->Handle(), TBM_GETRANGEMAX, 0, 0), 200);
+    EXPECT_EQ(SendMessageW(Form4->TrackBar1->Handle(), TBM_GETTHUMBLENGTH, 0, 0), 20);
+    EXPECT_EQ(Form4->TrackBar1->Width(), 497);
+    EXPECT_EQ(Form4->Button1->Text(), "100%に戻す");
+    EXPECT_EQ(Form4->Button1->Left(), 424);
+}
+
+TEST_F(ZoomTest, MagnificationRescalesFromTheUnscaledPictureAndFitsTheMainWindow) {
+    const struct {
+        int Width, Height, Percent;
+        std::pair<int, int> Picture, Client;
+    } cases[] = {
+        {320, 400, 50, {160, 200}, {377, 424}},
+        {301, 201, 50, {150, 100}, {367, 424}},
+        {300, 250, 200, {600, 500}, {817, 500}},
+        {300, 600, 50, {150, 300}, {367, 424}},  // the height may shrink here, to 424
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " at " + std::to_string(c.Percent));
+        Slide(100);
+        Loaded(MakePattern(c.Width, c.Height));
+        Form1->SetClientHeight(std::max(424, c.Height));
+        Slide(c.Percent);
+        EXPECT_EQ(Shown(), c.Picture);
+        EXPECT_EQ(Control(), c.Picture);
+        EXPECT_EQ(MainClient(), c.Client);
+        EXPECT_EQ(Form4->Label1->Text(), "倍率(" + std::to_string(c.Percent) + "%)");
+        // Nearest neighbour: pixel (x, y) comes from (x·100/p, y·100/p), never blended.
+        const auto& shown = Form1->Image1->Picture();
+        for (auto [x, y] : {std::pair{0, 0}, {c.Picture.first - 1, c.Picture.second - 1}, {7, 3}})
+            EXPECT_EQ(shown.Pixel(x, y), PatternAt(x * 100 / c.Percent, y * 100 / c.Percent)) << x << "," << y;
+        EXPECT_EQ(Form1->FullSizeBitmap->Width(), c.Width);  // never touched
+    }
+}
+
+TEST_F(ZoomTest, HundredPercentIsAnExactCopyWithItsPalette) {
+    graphics::TBitmap paletted(graphics::PixelFormat::pf8bit);
+    paletted.SetPalette({{0, 0, 255, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}});
+    paletted.SetSize(30, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) paletted.Scanline(y)[x] = static_cast<std::uint8_t>((x + 2 * y) % 3);
+    Loaded(paletted);
+    Slide(70);
+    EXPECT_NE(Form1->Image1->Picture().Format(), graphics::PixelFormat::pf8bit);  // the display's
+    Form4->Button1->Click();
+    const auto& shown = Form1->Image1->Picture();
+    EXPECT_EQ(Form4->TrackBar1->Position(), 100);
+    EXPECT_EQ(Form4->Label1->Text(), "倍率(100%)");
+    EXPECT_EQ(shown.Format(), graphics::PixelFormat::pf8bit);
+    EXPECT_EQ(shown.Palette(), paletted.Palette());
+    EXPECT_TRUE(std::equal(shown.Bits(), shown.Bits() + shown.BitsSize(), paletted.Bits()));
+    EXPECT_EQ(Form1->Image2->Picture().Palette(), paletted.Palette());
+}
+
+TEST_F(ZoomTest, PicturesThatRoundToNothingKeepTheControlsLastSize) {
+    Loaded(MakePattern(5, 5));
+    Slide(10);
+    EXPECT_EQ(Shown(), std::pair(0, 0));
+    EXPECT_EQ(Control(), std::pair(5, 5));
+    EXPECT_EQ(Form1->ClientWidth(), 5 + 217);
+
+    Slide(100);
+    Loaded(MakePattern(4, 4));
+    const struct {
+        int Percent;
+        std::pair<int, int> Picture, Control;
+    } steps[] = {{13, {1, 1}, {1, 1}}, {12, {0, 0}, {1, 1}}, {11, {0, 0}, {0, 0}}};
+    for (const auto& s : steps) {
+        Slide(s.Percent);
+        EXPECT_EQ(Shown(), s.Picture) << s.Percent;
+        EXPECT_EQ(Control(), s.Control) << s.Percent;
+        EXPECT_EQ(Form1->ClientWidth(), s.Control.first + 217) << s.Percent;
+    }
+}
+
+TEST_F(ZoomTest, BeforeAnyPictureTheSliderGivesAnEmptyPicture) {
+    Slide(150);
+    EXPECT_EQ(Shown(), std::pair(0, 0));
+    EXPECT_EQ(Control(), std::pair(0, 0));
+    EXPECT_EQ(MainClient(), std::pair(217, 424));
+    EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(ZoomTest, ScrollNotificationsRunTheChangeEvenWithoutAChange) {
+    Loaded(MakePattern(40, 30));
+    SendMessageW(Form4->TrackBar1->Handle(), TBM_SETPOS, TRUE, 50);  // moved without an event
+    EXPECT_EQ(Shown(), std::pair(40, 30));
+    SendMessageW(Form4->Handle(), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0),
+                 reinterpret_cast<LPARAM>(Form4->TrackBar1->Handle()));
+    EXPECT_EQ(Shown(), std::pair(20, 15));
+    EXPECT_EQ(Form4->Label1->Text(), "倍率(50%)");
+}
+
+TEST_F(ZoomTest, ARescaleTooLargeForTheProcessFailsAndKeepsThePicture) {
+    graphics::TBitmap wide(graphics::PixelFormat::pf1bit);
+    wide.SetPalette({{0, 0, 0, 0}, {255, 255, 255, 0}});
+    wide.SetSize(40000, 10);  // 200 % would be 80,000 pixels wide
+    Loaded(wide);
+    Slide(150);
+    const auto client = MainClient();
+    Boxes.clear();
+    Slide(200);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "システム リソースが足りません.");
+    EXPECT_EQ(Form4->Label1->Text(), "倍率(200%)");
+    EXPECT_EQ(Form4->TrackBar1->Position(), 200);
+    EXPECT_EQ(Shown(), std::pair(60000, 15));
+    EXPECT_EQ(Form1->FullSizeBitmap->Width(), 40000);
+    EXPECT_EQ(MainClient(), client);
+}
+
+TEST_F(ZoomTest, ALoadShowsTheNewPictureAtFullSizeAndLeavesTheSlider) {
+    Loaded(MakePattern(40, 30));
+    Slide(50);
+    TempFolder folder;
+    const std::string file = folder.Write("new.bmp", graphics::WriteBmp(MakePattern(60, 50)));
+    ui::TheSeam().FileDialog = [&](const ui::FileDialogRequest&) { return std::optional<std::string>(file); };
+    ui::Guarded([] { Form1->Button1->Click(); });
+    EXPECT_EQ(Shown(), std::pair(60, 50));
+    EXPECT_EQ(Form4->TrackBar1->Position(), 50);
+    EXPECT_EQ(Form4->Label1->Text(), "倍率(50%)");
+}
