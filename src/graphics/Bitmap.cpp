@@ -75,7 +75,8 @@ void TBitmap::SetPixelFormat(PixelFormat format) {
     TBitmap converted(format);
     converted.palette_ = HasPalette(format) ? (palette_.empty() ? GreyRamp(format) : palette_)
                                             : std::vector<RGBQuad>{};
-    if (converted.palette_.size() > (1u << BitsPerPixel(format)) && HasPalette(format))
+    // Palette formats only: 1u << 32 for true colour would be undefined.
+    if (HasPalette(format) && converted.palette_.size() > (1u << BitsPerPixel(format)))
         converted.palette_.resize(1u << BitsPerPixel(format));
     converted.SetSize(width_, height_);
     converted.CopyRect(Rect{0, 0, width_, height_}, *this, Rect{0, 0, width_, height_});

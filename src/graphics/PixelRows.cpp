@@ -58,12 +58,13 @@ void ExpandRow(const std::uint8_t* row, PixelFormat format, const std::vector<RG
     }
 }
 
-std::uint8_t NearestColor::Index(std::uint32_t bgrx) {
-    if (bgrx == lastColor_) return lastIndex_;
+std::uint8_t NearestColor::Index(std::uint32_t bgrx, size_t usable) {
+    if (bgrx == lastColor_ && usable == lastUsable_) return lastIndex_;
     const int b = bgrx & 0xFF, g = (bgrx >> 8) & 0xFF, r = (bgrx >> 16) & 0xFF;
     int best = 0;
     long bestDistance = -1;
-    for (size_t k = 0; k < palette_.size(); ++k) {
+    const size_t count = palette_.size() < usable ? palette_.size() : usable;
+    for (size_t k = 0; k < count; ++k) {
         const int db = palette_[k].Blue - b, dg = palette_[k].Green - g, dr = palette_[k].Red - r;
         const long d = static_cast<long>(db) * db + static_cast<long>(dg) * dg + static_cast<long>(dr) * dr;
         if (bestDistance < 0 || d < bestDistance) {
@@ -73,6 +74,7 @@ std::uint8_t NearestColor::Index(std::uint32_t bgrx) {
         }
     }
     lastColor_ = bgrx;
+    lastUsable_ = usable;
     lastIndex_ = static_cast<std::uint8_t>(best);
     return lastIndex_;
 }
@@ -84,14 +86,14 @@ void PackRow(std::uint8_t* row, PixelFormat format, NearestColor& nearest, int x
         for (int i = 0; i < count; ++i) {
             const int p = x + i;
             const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (p & 7));
-            if (nearest.Index(in[i]) & 1) row[p >> 3] |= mask;
+            if (nearest.Index(in[i], 2) & 1) row[p >> 3] |= mask;
             else row[p >> 3] &= static_cast<std::uint8_t>(~mask);
         }
         break;
     case PixelFormat::pf4bit:
         for (int i = 0; i < count; ++i) {
             const int p = x + i;
-            const std::uint8_t v = nearest.Index(in[i]) & 0xF;
+            const std::uint8_t v = nearest.Index(in[i], 16) & 0xF;
             std::uint8_t& byte = row[p >> 1];
             byte = (p & 1) ? static_cast<std::uint8_t>((byte & 0xF0) | v)
                            : static_cast<std::uint8_t>((byte & 0x0F) | (v << 4));

@@ -17,11 +17,14 @@ void ExpandRow(const std::uint8_t* row, PixelFormat format, const std::vector<RG
 class NearestColor {
 public:
     explicit NearestColor(const std::vector<RGBQuad>& palette) : palette_(palette) {}
-    std::uint8_t Index(std::uint32_t bgrx);
+    // Only the first usable entries are candidates: a palette may be longer than a 1-bit or
+    // 4-bit pixel can name.
+    std::uint8_t Index(std::uint32_t bgrx, size_t usable = 256);
 
 private:
     const std::vector<RGBQuad>& palette_;
     std::uint32_t lastColor_ = 0xFFFFFFFF;
+    size_t lastUsable_ = 0;
     std::uint8_t lastIndex_ = 0;
 };
 

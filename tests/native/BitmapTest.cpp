@@ -363,7 +363,7 @@ TEST(BitmapPixelTest, OutsideThePictureReadsBlack) {
     TBitmap bitmap(PixelFormat::pf24bit);
     bitmap.SetSize(2, 2);
     bitmap.FillRect(Rect{0, 0, 2, 2}, W);
-    for (const auto [x, y] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{2, 0}, std::pair{0, 2}})
+    for (const auto& [x, y] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{2, 0}, std::pair{0, 2}})
         EXPECT_EQ(bitmap.Pixel(x, y), K) << x << "," << y;
     EXPECT_EQ(TBitmap(PixelFormat::pf8bit).Pixel(0, 0), K);
 }
