@@ -23,11 +23,6 @@ std::string WithName(const char* pattern, const std::string& name) {
 
 }  // namespace
 
-bool TForm1::DecodeOtherFile(const std::string& fileName, graphics::TBitmap&) {
-    ReadWholeFile(fileName);  // a missing or unreadable file fails as such
-    return false;
-}
-
 void TForm1::L1Click(TComponent*) {
     if (!OpenDialog.Execute()) return;
     const std::string name = OpenDialog.FileName;
@@ -41,7 +36,7 @@ void TForm1::L1Click(TComponent*) {
         graphics::TBitmap decoded(displayed.Format());
         // A file nothing can read changes nothing: carrying on would replace the unscaled
         // original by the picture shown at the current magnification.
-        if (!DecodeOtherFile(name, decoded))
+        if (!SusiePlugIn->LoadFromFile(name, &decoded))
             throw base::Exception(WithName("%s を読み込めるプラグインがありません", name));
         displayed.Take(std::move(decoded));
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/AboutSettings.h"
+#include "app/PluginFolder.h"
 #include "cutout/Unit2.h"
 #include "ui/Seam.h"
 #include "ui/Win.h"
@@ -51,14 +52,30 @@ TForm1::TForm1()
     OpenDialog.Filter = "ロゴファイル(*.BMP;*.SYS)|*.BMP;*.SYS";
     SaveDialog.Filter = "JPEGファイル(*.JPG)|*.JPG|ビットマップファイル(*.BMP)|*.BMP";
     SaveDialog.DefaultExt = "JPG";
+    SusiePlugIn = std::make_unique<plugins::TSusiePlugIn>();
     FormCreate();
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::FormCreate() { FullSizeBitmap = std::make_unique<graphics::TBitmap>(); }
+void TForm1::FormCreate() {
+    // Plug-ins of the current folder, then of the viewer's plug-in folder.
+    const std::string folder = app::RegisteredPluginFolder();
+    SusiePlugIn->LoadPlugIns("*.SPI");
+    if (!folder.empty()) SusiePlugIn->LoadPlugIns(folder + "*.SPI");
+    if (SusiePlugIn->Count() > 0) {
+        std::vector<std::string> extensions;
+        for (int i = 0; i < SusiePlugIn->Count(); ++i)
+            extensions.push_back(plugins::PluginTextToUtf8(SusiePlugIn->GetPlugIn(i)->Extension));
+        OpenDialog.Filter = app::OpenFilterWithPlugins(extensions);
+    }
+    FullSizeBitmap = std::make_unique<graphics::TBitmap>();
+}
 
-void TForm1::FormClose() { FullSizeBitmap.reset(); }
+void TForm1::FormClose() {
+    FullSizeBitmap.reset();
+    SusiePlugIn->FreePlugIns();
+}
 
 void TForm1::Button3Click(TComponent*) {
     // From the main window's outer position, as designed: the menu opens about a frame

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "graphics/Bitmap.h"
+#include "plugins/TSPlug.h"
 #include "ui/Controls.h"
 #include "ui/FileDialogs.h"
 #include "ui/Form.h"
@@ -26,6 +27,7 @@ public:
     std::unique_ptr<ui::TGroupBox> GroupBox1;
     std::unique_ptr<ui::TLabel> Label1, Label2, Label3, Label5, Label6, Label7, Label8;
     ui::TOpenDialog OpenDialog;
+    std::unique_ptr<plugins::TSusiePlugIn> SusiePlugIn;
     ui::TSaveDialog SaveDialog;
     // The last loaded picture at 100 %, the source of every rescale.
     std::unique_ptr<graphics::TBitmap> FullSizeBitmap;
@@ -46,9 +48,6 @@ public:
 
     static constexpr int PanelWidth = 217;
 
-    // Decodes a file that is not a bitmap or logo file into bitmap; false when nothing can.
-    // (Nothing can until picture plug-ins are hosted.)
-    bool DecodeOtherFile(const std::string& fileName, graphics::TBitmap& bitmap);
 
 protected:
     const graphics::TBitmap* PaletteSource() const override { return &Image1->Picture(); }

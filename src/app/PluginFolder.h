@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The picture viewer's plug-in folder recorded under HKCU "SOFTWARE\Quenlock\Susie\Plug-in",
+// value "Path", with a trailing backslash; empty when the key or value is missing or empty, or
+// the value is not text (an expandable string is used as stored).
+std::string RegisteredPluginFolder();
+
+struct PluginFormat {
+    std::string Extension;  // UTF-8
+};
+
+// The open dialog's filter for the readable formats: first every pattern at once, then one
+// entry per plug-in: 画像ファイル(*.BMP;*.SYS;*.PIC)|*.BMP;*.SYS;*.PIC|*.PIC形式|*.PIC
+std::string OpenFilterWithPlugins(const std::vector<std::string>& extensions);
+
+}  // namespace app

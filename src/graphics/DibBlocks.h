@@ -1,0 +1,19 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "graphics/Bitmap.h"
+
+namespace graphics {
+
+// Turns a decoder's result, a BITMAPINFO block (header, bit masks, colour table) and a block of
+// pixel rows, into a bitmap of the picture's own pixel format and palette. Every field is checked
+// against the blocks' real sizes in 64-bit arithmetic: header size 12 or 40 and more, planes 1,
+// 1/4/8/16/24/32 bits, no compression or bit fields at 16/32 bits, width 1..65500, height
+// non-zero and at most 65500 either way (negative: top-down rows), the colour table and
+// stride × |height| within their blocks. Returns false, leaving bitmap untouched, when the
+// result fails any check; throws only when a valid picture can't be allocated.
+bool DibFromBlocks(const std::uint8_t* info, std::size_t infoSize, const std::uint8_t* bits, std::size_t bitsSize,
+                   TBitmap& bitmap);
+
+}  // namespace graphics
