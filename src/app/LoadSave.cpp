@@ -8,7 +8,11 @@
 #include "graphics/BmpReader.h"
 #include "graphics/BmpWriter.h"
 #include "graphics/JpegWriter.h"
+#include "ui/Clipboard.h"
 #include "ui/Files.h"
+#include "ui/Win.h"
+
+#include <shellapi.h>
 #include "ui/Gdi.h"
 
 using namespace ui;
@@ -25,7 +29,10 @@ std::string WithName(const char* pattern, const std::string& name) {
 
 void TForm1::L1Click(TComponent*) {
     if (!OpenDialog.Execute()) return;
-    const std::string name = OpenDialog.FileName;
+    LoadPicture(OpenDialog.FileName);
+}
+
+void TForm1::LoadPicture(const std::string& name) {
     graphics::TBitmap& displayed = Image1->Picture();
     if (app::IsLogoFile(name) && FileExists(name)) {
         const std::vector<std::uint8_t> file = ReadWholeFile(name);
@@ -51,12 +58,30 @@ void TForm1::L1Click(TComponent*) {
 void TForm1::Button2Click(TComponent*) {
     if (!SaveDialog.Execute()) return;
     const std::string name = SaveDialog.FileName;
-    graphics::TBitmap capture;  // the display's pixel format
-    capture.SetSize(Form2->ClientWidth(), Form2->ClientHeight());
-    if (capture.Empty()) throw base::Exception("切り出し範囲の大きさが 0 です");
-    const COLORREF face = ButtonFaceColor();
-    capture.FillRect(graphics::Rect{0, 0, capture.Width(), capture.Height()},
-                     graphics::MakeColor(GetRValue(face), GetGValue(face), GetBValue(face)));
-    Form2->PaintCutout(capture);
+    const graphics::TBitmap capture = Form2->Capture();
     WriteFileReplacing(name, app::IsJpegName(name) ? graphics::WriteJpeg(capture) : graphics::WriteBmp(capture));
+}
+
+void TForm1::CopyCutout() {
+    const std::vector<std::uint8_t> file = graphics::WriteBmp(Form2->Capture());
+    constexpr std::size_t FileHeaderSize = 14;  // the clipboard's DIB is the file without it
+    CopyDibToClipboard(Handle(), file.data() + FileHeaderSize, file.size() - FileHeaderSize);
+}
+
+bool TForm1::ShortCut(UINT virtualKey) {
+    if (virtualKey != 'C' || GetKeyState(VK_CONTROL) >= 0) return false;
+    CopyCutout();
+    return true;
+}
+
+LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DROPFILES) {
+        const auto drop = reinterpret_cast<HDROP>(wParam);
+        std::wstring name(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+        name.resize(DragQueryFileW(drop, 0, name.data(), static_cast<UINT>(name.size())));
+        DragFinish(drop);
+        if (!name.empty()) LoadPicture(Narrow(name));
+        return 0;
+    }
+    return TForm::WndProc(message, wParam, lParam);
 }

@@ -53,6 +53,7 @@ TForm1::TForm1()
     SaveDialog.Filter = "JPEGファイル(*.JPG)|*.JPG|ビットマップファイル(*.BMP)|*.BMP";
     SaveDialog.DefaultExt = "JPG";
     SusiePlugIn = std::make_unique<plugins::TSusiePlugIn>();
+    DragAcceptFiles(Handle(), TRUE);
     FormCreate();
 }
 

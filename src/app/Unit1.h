@@ -35,6 +35,11 @@ public:
     void FormCreate();
     void FormClose() override;
     void L1Click(ui::TComponent* Sender);
+    // The load command's steps after the dialog, for a chosen or dropped file.
+    void LoadPicture(const std::string& fileName);
+    // Puts the cut-out on the clipboard as a device-independent bitmap (Ctrl+C).
+    void CopyCutout();
+    bool ShortCut(UINT virtualKey) override;
     void Button2Click(ui::TComponent* Sender);
     void Button3Click(ui::TComponent* Sender);
     void Label6Click(ui::TComponent* Sender);
@@ -53,6 +58,7 @@ protected:
     const graphics::TBitmap* PaletteSource() const override { return &Image1->Picture(); }
     SIZE ScrollExtent() const override;
     void AlignControls() override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 extern TForm1* Form1;

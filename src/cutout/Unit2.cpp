@@ -1,11 +1,13 @@
 #include "cutout/Unit2.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/Unit1.h"
 #include "cutout/CutoutGeometry.h"
 #include "cutout/SizeRule.h"
 #include "cutout/Unit3.h"
+#include "base/Exception.h"
 #include "base/Numbers.h"
 #include "ui/Gdi.h"
 
@@ -39,6 +41,7 @@ TForm2::TForm2()
     N2->OnClick = [this](TComponent* s) { N2Click(s); };
     PopupMenu = PopupMenu1.get();
     FormCreate();
+    created_ = true;
     Show();
 }
 
@@ -116,7 +119,44 @@ void TForm2::N2Click(TComponent*) {
     RefHeight = ClientHeight();
 }
 
+graphics::TBitmap TForm2::Capture() {
+    graphics::TBitmap capture;  // the display's pixel format
+    capture.SetSize(ClientWidth(), ClientHeight());
+    if (capture.Empty()) throw base::Exception("切り出し範囲の大きさが 0 です");
+    const COLORREF face = ButtonFaceColor();
+    capture.FillRect(graphics::Rect{0, 0, capture.Width(), capture.Height()},
+                     graphics::MakeColor(GetRValue(face), GetGValue(face), GetBValue(face)));
+    PaintCutout(capture);
+    return capture;
+}
+
+bool TForm2::ShortCut(UINT virtualKey) {
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+    if (ctrl && virtualKey == 'C') {
+        Form1->CopyCutout();
+        return true;
+    }
+    int dx = 0, dy = 0;
+    switch (virtualKey) {
+    case VK_LEFT: dx = -1; break;
+    case VK_RIGHT: dx = 1; break;
+    case VK_UP: dy = -1; break;
+    case VK_DOWN: dy = 1; break;
+    default: return false;
+    }
+    const int step = shift ? 10 : 1;
+    if (ctrl) {
+        // As a frame drag would: the height changes and the width follows the ratio.
+        SetClientHeight(std::max(0, ClientHeight() + (dx + dy) * step));
+    } else {
+        SetBounds(Left() + dx * step, Top() + dy * step, Width(), Height());
+    }
+    return true;
+}
+
 LRESULT TForm2::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_ERASEBKGND) return 1;  // the paint routine covers the whole client area
+    // Repaint while the user drags, not only at the next poll.
+    if (message == WM_MOVE && created_) Timer1Timer(Timer1.get());
     return TForm::WndProc(message, wParam, lParam);
 }

@@ -43,6 +43,12 @@ public:
     graphics::Rect CutoutRect() const;
     // The paint routine: renders the cut-out into target and refreshes the main window's preview.
     void PaintCutout(graphics::TBitmap& target);
+    // What a save writes: the paint routine run into a bitmap of the client size in the
+    // display's format. A window without client area fails with "切り出し範囲の大きさが 0 です".
+    graphics::TBitmap Capture();
+    // Arrows move the window by 1 pixel (10 with Shift); Ctrl+arrows change its height (the
+    // width follows); Ctrl+C copies the cut-out.
+    bool ShortCut(UINT virtualKey) override;
 
 protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -51,6 +57,7 @@ private:
     POINT PictureOrigin() const;
     graphics::TBitmap windowImage_;  // what the client area shows
     POINT lastPictureOrigin_ = {0, 0};
+    bool created_ = false;  // moves during creation are not the user's
 };
 
 extern TForm2* Form2;

@@ -71,6 +71,15 @@ void TApplication::ProcessMessages() {
 }
 
 bool TApplication::DispatchDialogMessage(MSG& msg) {
+    if (msg.message == WM_KEYDOWN) {
+        const HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+        for (auto& form : forms_) {
+            if (form->Handle() != root) continue;
+            bool handled = false;
+            Guarded([&] { handled = form->ShortCut(static_cast<UINT>(msg.wParam)); });
+            if (handled) return true;
+        }
+    }
     // Tab and arrow navigation between controls of the forms that have them.
     for (auto& form : forms_) {
         if (form->DialogKeys && form->Handle() && IsChild(form->Handle(), msg.hwnd))

@@ -50,6 +50,10 @@ public:
     // Keys such as Tab move between this form's controls (the loop calls IsDialogMessage).
     bool DialogKeys = false;
 
+    // A key pressed anywhere in this form, seen before its controls get it: true when the form
+    // handled it. Modifiers are read with GetKeyState.
+    virtual bool ShortCut(UINT /*virtualKey*/) { return false; }
+
 protected:
     virtual void FormResize() {}
     virtual void FormPaint() {}
