@@ -41,8 +41,8 @@ TForm2::TForm2()
     N2->OnClick = [this](TComponent* s) { N2Click(s); };
     PopupMenu = PopupMenu1.get();
     FormCreate();
-    created_ = true;
     Show();
+    created_ = true;
 }
 
 void TForm2::FormCreate() {

@@ -20,7 +20,6 @@ TEST_F(FormsTest, CutoutWindowStartsBesideTheMainWindowWithItsReferenceSize) {
     EXPECT_EQ(Form2->Top(), Form1->Top() + 32);
     EXPECT_EQ(Form2->RefWidth, 320);
     EXPECT_EQ(Form2->RefHeight, 240);
-    EXPECT_EQ(Form2->LastLeft, 0);
     EXPECT_EQ(Form2->Timer1->Interval(), 100u);
     EXPECT_TRUE(Form2->Timer1->Enabled());
 }
@@ -91,7 +90,7 @@ TEST_F(FormsTest, CutoutFollowsTheScrolledPictureNotTheWindowPositions) {
     EXPECT_EQ(target.Pixel(0, 0), PatternAt(40, 40));
 }
 
-TEST_F(FormsTest, TimerRepaintsOnlyAfterTheCutoutOrTheMainWindowMoved) {
+TEST_F(FormsTest, TimerRepaintsOnlyAfterAMoveNotPaintedYet) {
     int paints = 0;
     graphics::TBitmap& preview = Form1->Image2->Picture();
     Form2->PaintCutout(preview);  // makes the preview picture
@@ -107,11 +106,12 @@ TEST_F(FormsTest, TimerRepaintsOnlyAfterTheCutoutOrTheMainWindowMoved) {
     };
     EXPECT_TRUE(ticksPaint());   // the first tick after creation
     EXPECT_FALSE(ticksPaint());  // nothing moved
-    Form2->SetLeft(Form2->Left() + 5);
-    EXPECT_TRUE(ticksPaint());
+    const int before = paints;
+    Form2->SetLeft(Form2->Left() + 5);  // its move message repaints at once
+    EXPECT_GT(paints, before);
     EXPECT_EQ(Form2->LastLeft, Form2->Left());
     EXPECT_FALSE(ticksPaint());
-    Form1->SetTop(Form1->Top() + 3);
+    Form1->SetTop(Form1->Top() + 3);  // other pixels now lie under the cut-out
     EXPECT_TRUE(ticksPaint());
     Form2->LastLeft -= 1;  // what a load does to force one more repaint
     EXPECT_TRUE(ticksPaint());

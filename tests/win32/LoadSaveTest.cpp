@@ -78,10 +78,11 @@ TEST_F(LoadSaveTest, LoadingABitmapShowsItKeepsAnUnscaledCopyAndFitsTheWindow) {
 
 TEST_F(LoadSaveTest, LoadingRepaintsTheCutoutAtOnceAndAgainAtTheNextTick) {
     Form2->Timer1Timer(Form2->Timer1.get());
-    Load(PatternFile("p.bmp", 400, 300));
+    Answer = PatternFile("p.bmp", 400, 300);
+    ui::Guarded([] { Form1->Button1->Click(); });
     const graphics::Rect r = Form2->CutoutRect();
     EXPECT_EQ(Form1->Image2->Picture().Pixel(0, 0), PatternAt(r.Left, r.Top));
-    EXPECT_EQ(Form2->LastLeft, Form2->Left() - 1);
+    EXPECT_EQ(Form2->LastLeft, Form2->Left() - 1);  // so the next tick paints once more
 }
 
 TEST_F(LoadSaveTest, FailedLoadsShowTheirMessageAndChangeNothing) {
