@@ -22,6 +22,15 @@ void GatherRow(std::uint8_t* dst, const std::uint8_t* src, const std::vector<int
     for (int x = 0; x < width; ++x) std::memcpy(dst + x * Bytes, src + offsets[x], Bytes);
 }
 
+// Three-byte pixels moved as one four-byte word each, the spare byte overwritten by the next
+// pixel; only words that stay within the source's pixels are read that way.
+void GatherRow24(std::uint8_t* dst, const std::uint8_t* src, const std::vector<int>& offsets, int width,
+                 int lastWordOffset) {
+    int x = 0;
+    for (; x + 1 < width && offsets[x] <= lastWordOffset; ++x) std::memcpy(dst + 3 * x, src + offsets[x], 4);
+    for (; x < width; ++x) std::memcpy(dst + 3 * x, src + offsets[x], 3);
+}
+
 // Same pixel format (8 bits or more, same palette): whole pixels gathered byte-wise.
 void StretchSameFormat(TBitmap& target, const TBitmap& source, const std::vector<int>& cols,
                        const std::vector<int>& rows) {
@@ -39,7 +48,7 @@ void StretchSameFormat(TBitmap& target, const TBitmap& source, const std::vector
         switch (bytes) {
         case 1: GatherRow<1>(dst, src, offsets, width); break;
         case 2: GatherRow<2>(dst, src, offsets, width); break;
-        case 3: GatherRow<3>(dst, src, offsets, width); break;
+        case 3: GatherRow24(dst, src, offsets, width, 3 * source.Width() - 4); break;
         default: GatherRow<4>(dst, src, offsets, width); break;
         }
     }
