@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/Exception.h"
@@ -267,7 +268,7 @@ void ReadBmp(const std::uint8_t* data, std::size_t size, TBitmap& bitmap) {
         if (convert) ConvertBitFields(pixels, amount, h.bitCount, masks, h.height < 0, picture);
         else CopyRows(pixels, amount, h.height < 0, picture);
     }
-    bitmap.Assign(picture);
+    bitmap.Take(std::move(picture));
 }
 
 }  // namespace graphics
