@@ -30,3 +30,28 @@ stop_trapella() {
   kill "$TRAPELLA_PID" 2>/dev/null || true
   "$(dirname "$TRAPELLA_WINE")/wineserver" -k 2>/dev/null || true
 }
+
+# A Linux path as Wine's Z: drive shows it.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Clicks a button of the main window's side panel by its top in the panel (168, 200, 232):
+# the client area starts inside a 4-pixel frame and below a 19-pixel caption, the panel 391
+# pixels into it and the buttons 24 pixels into the panel.
+panel_button() {  # main window, button top
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(geometry "$1")"
+  xdotool mousemove $((X + 4 + 391 + 24 + 84)) $((Y + 23 + $2 + 12)) click 1
+}
+
+# Types a path into the file dialog whose title matches the pattern and confirms it.
+answer_dialog() {
+  wait_for window "$1" >/dev/null
+  sleep 0.5  # the dialog takes keys only once its controls are made
+  xdotool type --delay 15 "$2"
+  xdotool key Return
+  gone() { [ -z "$(window "$1")" ] && echo yes; }
+  wait_for gone "$1" >/dev/null
+}
+
+OPEN_DIALOG='^(Open|開く)$'
+SAVE_DIALOG='^(Save As|Save|名前を付けて保存)$'

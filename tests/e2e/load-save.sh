@@ -9,32 +9,16 @@ work=$(mktemp -d)
 trap 'stop_trapella; rm -rf "$work"' EXIT
 python3 "$here/make-pattern-bmp.py" "$work/picture.bmp" 400 300
 start_trapella "$exe" "$work"
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 main=$(wait_for window '^Trapella$')
-eval "$(geometry "$main")"; mx=$X; my=$Y
-# The client area starts inside a 4-pixel frame and below a 19-pixel caption; the buttons sit
-# in the side panel at the right (391 pixels in), 24 pixels into it.
-button() { xdotool mousemove $((mx + 4 + 391 + 24 + 84)) $((my + 23 + $1 + 12)) click 1; }
-# Types a path into the file dialog titled by the pattern and confirms it.
-answer_dialog() {
-  local dialog
-  dialog=$(wait_for window "$1")
-  xdotool mousemove --window "$dialog" 5 5 2>/dev/null || true
-  sleep 0.5
-  xdotool type --delay 15 "$2"
-  xdotool key Return
-  gone() { [ -z "$(window "$1")" ] && echo yes; }
-  wait_for gone "$1" >/dev/null
-}
 
-button 168
-answer_dialog '^(Open|開く)$' "$(winpath "$work/picture.bmp")"
+panel_button "$main" 168
+answer_dialog "$OPEN_DIALOG" "$(winpath "$work/picture.bmp")"
 fitted() { eval "$(geometry "$main")"; [ "$WIDTH" = $((400 + 217 + 8)) ] && echo yes; }
 wait_for fitted >/dev/null || fail "the main window did not fit the picture"
 
-button 200
-answer_dialog '^(Save As|Save|名前を付けて保存)$' "$(winpath "$work/cut.bmp")"
+panel_button "$main" 200
+answer_dialog "$SAVE_DIALOG" "$(winpath "$work/cut.bmp")"
 saved() { [ -s "$work/cut.bmp" ] && echo yes; }
 wait_for saved >/dev/null
 # The cut-out window stands 32 pixels right of and below the main window: its client area lies
@@ -43,8 +27,8 @@ wait_for saved >/dev/null
 [ "$(python3 "$here/read-bmp-pixel.py" "$work/cut.bmp" 300 200)" = "320x240 81,232,200" ] || fail "cut.bmp far pixel"
 
 # A name without extension gets the dialog's default ".JPG" and is written as JPEG.
-button 200
-answer_dialog '^(Save As|Save|名前を付けて保存)$' "$(winpath "$work/cut2")"
+panel_button "$main" 200
+answer_dialog "$SAVE_DIALOG" "$(winpath "$work/cut2")"
 jpeg() { ls "$work" | grep -i '^cut2\.jpg$'; }
 name=$(wait_for jpeg)
 [ "$(head -c 2 "$work/$name" | od -An -tx1 | tr -d ' ')" = ffd8 ] || fail "$name is not a JPEG"

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The real program started in a folder with a picture plug-in opens a file only that plug-in
+# reads, and saves the cut-out of it.
+set -euo pipefail
+here=$(dirname "$0")
+. "$here/lib.sh"
+exe=$1 plugin=$2
+work=$(mktemp -d)
+trap 'stop_trapella; rm -rf "$work"' EXIT
+cp "$plugin" "$work/"
+# A 24-bit picture in the test plug-in's format: pixel (x, y) is red x % 251, green y % 241, blue 200.
+python3 - "$work/picture.tpf" <<'PY'
+import struct, sys
+w, h = 400, 300
+pixels = bytearray()
+for y in range(h):
+    for x in range(w):
+        pixels += bytes((200, y % 241, x % 251))
+open(sys.argv[1], "wb").write(b"TPF1" + struct.pack("<BBHH", 24, 0, w, h) + pixels)
+PY
+start_trapella "$exe" "$work"
+main=$(wait_for window '^Trapella$')
+panel_button "$main" 168
+answer_dialog "$OPEN_DIALOG" "$(winpath "$work/picture.tpf")"
+fitted() { eval "$(geometry "$main")"; [ "$WIDTH" = $((400 + 217 + 8)) ] && echo yes; }
+wait_for fitted >/dev/null || fail "the plug-in's picture was not shown"
+panel_button "$main" 200
+answer_dialog "$SAVE_DIALOG" "$(winpath "$work/cut.bmp")"
+saved() { [ -s "$work/cut.bmp" ] && echo yes; }
+wait_for saved >/dev/null
+got=$(python3 "$here/read-bmp-pixel.py" "$work/cut.bmp" 10 20)
+[ "$got" = "320x240 42,52,200" ] || fail "cut.bmp pixel (10, 20) is $got"
+echo "plugin-open: ok"

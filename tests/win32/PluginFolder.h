@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+
+#include "TempFolder.h"
+#include "ui/Win.h"
+
+// Where the build put the test plug-ins: beside this test program's folder.
+inline std::wstring TestPluginFolder() {
+    wchar_t path[MAX_PATH * 4] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH * 4 - 1);
+    std::wstring folder(path);
+    folder.resize(folder.find_last_of(L'\\'));
+    return folder + L"\\..\\plugins\\";
+}
+
+// Copies a built test plug-in into a folder, under another name if asked.
+inline void CopyPlugin(const TempFolder& to, const std::string& name, const std::string& as = "") {
+    const std::wstring from = TestPluginFolder() + ui::Wide(name);
+    CopyFileW(from.c_str(), ui::Wide(to.Path(as.empty() ? name : as)).c_str(), FALSE);
+}
