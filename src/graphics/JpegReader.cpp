@@ -11,26 +11,11 @@
 #include <jpeglib.h>
 
 #include "base/Exception.h"
+#include "graphics/JpegErrors.h"
 
 namespace graphics {
 
 namespace {
-
-// libjpeg is C: nothing may unwind through it. Its errors longjmp back to Decompress, which holds
-// only plain data; every C++ object lives in ReadJpeg, outside the jump.
-
-struct ErrorManager {
-    jpeg_error_mgr pub;  // first, so the library's pointer is ours
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
-
-// The library's messages go to stderr otherwise; warnings (slightly damaged data) are not
-// reported at all, errors by their number.
-void OutputMessage(j_common_ptr) {}
 
 // The whole file is handed over at once, so the source never has more to give: running out
 // means the file was cut short. The library's own memory source would pretend an end marker
@@ -56,7 +41,7 @@ void TermSource(j_decompress_ptr) {}
 // it is a local of the function that calls setjmp.
 struct Decompressor {
     jpeg_decompress_struct cinfo;
-    ErrorManager err;
+    jpeg::ErrorManager err;
     jpeg_source_mgr src;
     std::exception_ptr failure;  // a failure of ours (the picture's size) rather than the library's
 };
@@ -88,9 +73,7 @@ bool Prepare(Decompressor& d, TBitmap& picture, bool grey) noexcept {
 // Returns false after an error: the library's message number in d.err.pub.msg_code, or
 // d.failure set.
 bool Decompress(Decompressor& d, const std::uint8_t* data, std::size_t size, TBitmap& picture) {
-    d.cinfo.err = jpeg_std_error(&d.err.pub);
-    d.err.pub.error_exit = ErrorExit;
-    d.err.pub.output_message = OutputMessage;
+    d.cinfo.err = jpeg::InstallErrorManager(d.err);
     if (setjmp(d.err.jump)) {
         jpeg_destroy_decompress(&d.cinfo);
         return false;
@@ -144,7 +127,7 @@ void ReadJpeg(const std::uint8_t* data, std::size_t size, TBitmap& bitmap) {
     Decompressor d{};  // zeroed: destroying after a failed create finds no memory manager
     if (!Decompress(d, data, size, decoded)) {
         if (d.failure) std::rethrow_exception(d.failure);
-        throw base::Exception("JPEG エラー #" + std::to_string(d.err.pub.msg_code));
+        throw jpeg::JpegFailure(d.err);
     }
     bitmap.Take(std::move(decoded));
 }

@@ -10,26 +10,12 @@
 #include <jpeglib.h>
 
 #include "base/Exception.h"
+#include "graphics/JpegErrors.h"
 #include "graphics/PixelRows.h"
 
 namespace graphics {
 
 namespace {
-
-// libjpeg is C: nothing may unwind through it. Its errors longjmp back to Compress, which holds
-// only plain data; every C++ object lives in WriteJpeg, outside the jump.
-
-struct ErrorManager {
-    jpeg_error_mgr pub;  // first, so the library's pointer is ours
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
-
-// The library's messages go to stderr otherwise; the caller reports the number instead.
-void OutputMessage(j_common_ptr) {}
 
 // Collects the stream in a vector that doubles whenever the library fills it.
 struct Destination {
@@ -76,7 +62,7 @@ void TermDestination(j_compress_ptr cinfo) {
 // it is a local of the function that calls setjmp.
 struct Compressor {
     jpeg_compress_struct cinfo;
-    ErrorManager err;
+    jpeg::ErrorManager err;
     Destination dest;
 };
 
@@ -84,9 +70,7 @@ struct Compressor {
 // wide holds Width() 32-bit pixels, rgb 3 * Width() bytes. Returns false after an error, the
 // library's message number in c.err.pub.msg_code.
 bool Compress(Compressor& c, const TBitmap& bitmap, std::uint32_t* wide, JSAMPLE* rgb) {
-    c.cinfo.err = jpeg_std_error(&c.err.pub);
-    c.err.pub.error_exit = ErrorExit;
-    c.err.pub.output_message = OutputMessage;
+    c.cinfo.err = jpeg::InstallErrorManager(c.err);
     if (setjmp(c.err.jump)) {
         jpeg_destroy_compress(&c.cinfo);
         return false;
@@ -136,7 +120,7 @@ std::vector<std::uint8_t> WriteJpeg(const TBitmap& bitmap) {
     Compressor c{};  // zeroed: destroying after a failed create finds no memory manager
     c.dest.out = &out;
     if (!Compress(c, bitmap, wide.data(), rgb.data()))
-        throw base::Exception("JPEG エラー #" + std::to_string(c.err.pub.msg_code));
+        throw jpeg::JpegFailure(c.err);
     return out;
 }
 
