@@ -34,20 +34,16 @@ void TForm1::L1Click(TComponent*) {
 
 void TForm1::LoadPicture(const std::string& name) {
     graphics::TBitmap& displayed = Image1->Picture();
+    graphics::TBitmap picture(displayed.Format());  // decoded apart: a failure changes nothing
     if (app::IsLogoFile(name) && FileExists(name)) {
         const std::vector<std::uint8_t> file = ReadWholeFile(name);
-        graphics::TBitmap loaded(displayed.Format());
-        graphics::ReadBmp(file.data(), file.size(), loaded);  // leaves loaded alone on failure
-        displayed.Take(std::move(loaded));
-    } else {
-        graphics::TBitmap decoded(displayed.Format());
-        // A file nothing can read changes nothing: carrying on would replace the unscaled
-        // original by the picture shown at the current magnification.
-        if (!SusiePlugIn->LoadFromFile(name, &decoded))
-            throw base::Exception(WithName("%s を読み込めるプラグインがありません", name));
-        displayed.Take(std::move(decoded));
+        graphics::ReadBmp(file.data(), file.size(), picture);
+    } else if (!SusiePlugIn->LoadFromFile(name, &picture)) {
+        // Going on would replace the unscaled original by the picture at the magnification shown.
+        throw base::Exception(WithName("%s を読み込めるプラグインがありません", name));
     }
-    FullSizeBitmap->Assign(displayed);
+    FullSizeBitmap->Assign(picture);
+    displayed.Take(std::move(picture));
     SetClientWidth(Image1->Width() + PanelWidth);
     SetClientHeight(std::max(PanelEx1->Height(), Image1->Height()));
     Image2->Picture().SetPalette(displayed.Palette());

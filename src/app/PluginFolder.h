@@ -9,10 +9,6 @@ namespace app {
 // the value is not text (an expandable string is used as stored).
 std::string RegisteredPluginFolder();
 
-struct PluginFormat {
-    std::string Extension;  // UTF-8
-};
-
 // The open dialog's filter for the readable formats: first every pattern at once, then one
 // entry per plug-in: 画像ファイル(*.BMP;*.SYS;*.PIC)|*.BMP;*.SYS;*.PIC|*.PIC形式|*.PIC
 std::string OpenFilterWithPlugins(const std::vector<std::string>& extensions);

@@ -1,11 +1,16 @@
 #include "app/Forms.h"
 #include "ui/Application.h"
+#include "ui/WinControl.h"
 #include "ui/Win.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ui::Application->Initialize();
-    app::CreateForms();
-    ui::Application->Run();
+    bool created = false;
+    ui::Guarded([&] {
+        app::CreateForms();
+        created = true;
+    });
+    if (created) ui::Application->Run();
     app::DestroyForms();
-    return 0;
+    return created ? 0 : 1;
 }

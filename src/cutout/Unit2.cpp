@@ -123,10 +123,7 @@ graphics::TBitmap TForm2::Capture() {
     graphics::TBitmap capture;  // the display's pixel format
     capture.SetSize(ClientWidth(), ClientHeight());
     if (capture.Empty()) throw base::Exception("切り出し範囲の大きさが 0 です");
-    const COLORREF face = ButtonFaceColor();
-    capture.FillRect(graphics::Rect{0, 0, capture.Width(), capture.Height()},
-                     graphics::MakeColor(GetRValue(face), GetGValue(face), GetBValue(face)));
-    PaintCutout(capture);
+    PaintCutout(capture);  // covers every pixel, black first: no background fill shows through
     return capture;
 }
 

@@ -10,6 +10,7 @@
 namespace graphics {
 
 PixelFormat TBitmap::DefaultPixelFormat = PixelFormat::pf32bit;
+std::vector<RGBQuad> TBitmap::DefaultPalette;
 
 int BitsPerPixel(PixelFormat format) { return static_cast<int>(format); }
 
@@ -42,7 +43,12 @@ bool ClipCopy(Rect& dst, Rect& src, int dstW, int dstH, int srcW, int srcH) {
 
 TBitmap::TBitmap() : TBitmap(DefaultPixelFormat) {}
 
-TBitmap::TBitmap(PixelFormat format) : format_(format) {}
+TBitmap::TBitmap(PixelFormat format) : format_(format) {
+    if (HasPalette(format) && !DefaultPalette.empty()) {
+        palette_.assign(DefaultPalette.begin(),
+                        DefaultPalette.begin() + std::min<size_t>(DefaultPalette.size(), 1u << BitsPerPixel(format)));
+    }
+}
 
 std::uint64_t TBitmap::StrideFor(int width, PixelFormat format) {
     return ((static_cast<std::uint64_t>(width) * BitsPerPixel(format) + 31) / 32) * 4;
@@ -95,9 +101,17 @@ void TBitmap::SetPalette(std::vector<RGBQuad> palette) {
 
 void TBitmap::Assign(const TBitmap& source) {
     if (&source == this) return;
+    // Copies first: if memory runs out, this bitmap stays whole as it was.
+    std::vector<RGBQuad> palette = source.palette_;
+    std::vector<std::uint8_t> bits;
+    try {
+        bits = source.bits_;
+    } catch (const std::bad_alloc&) {
+        throw base::OutOfResources();
+    }
     format_ = source.format_;
-    palette_ = source.palette_;
-    bits_ = source.bits_;
+    palette_ = std::move(palette);
+    bits_ = std::move(bits);
     width_ = source.width_;
     height_ = source.height_;
     stride_ = source.stride_;

@@ -46,6 +46,9 @@ public:
 
     // The pixel format new bitmaps take: the ui layer sets the display's at start.
     static PixelFormat DefaultPixelFormat;
+    // The palette a new bitmap of a palette format starts with (on palette displays the ui layer
+    // sets the system's halftone palette), so drawing into it keeps its colours.
+    static std::vector<RGBQuad> DefaultPalette;
     // The largest pixel block one bitmap may hold, so a hostile size fails instead of
     // exhausting a 32-bit process.
     static constexpr std::uint64_t MaxPixelBytes = 512ull << 20;

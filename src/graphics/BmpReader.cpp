@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Exception.h"
+#include "graphics/BitFields.h"
 
 namespace graphics {
 
@@ -24,11 +25,6 @@ constexpr std::uint32_t CoreHeaderSize = 12, InfoHeaderSize = 40;
 // Header sizes from this on carry the three colour masks at bytes 40, 44 and 48.
 constexpr std::uint32_t HeaderWithMasksSize = 52;
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t U32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 std::int32_t I32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
 
 // What the headers say, after the checks.
@@ -40,29 +36,6 @@ struct Header {
     std::uint32_t imageSize = 0;
     std::uint32_t colorsUsed = 0;
     std::size_t quadSize = 4;  // colour-table entry: 3 bytes after the OS/2 core header
-};
-
-// One colour field of a bit-field pixel, scaled to 8 bits.
-class Channel {
-public:
-    explicit Channel(std::uint32_t mask) : mask_(mask) {
-        if (mask == 0) return;
-        while (((mask >> shift_) & 1) == 0) ++shift_;
-        const std::uint32_t top = mask >> shift_;
-        while (bits_ < 32 && (top >> bits_) != 0) ++bits_;
-        if (bits_ <= 8) {
-            for (std::uint32_t v = 0; v <= top; ++v) scale_[v] = static_cast<std::uint8_t>((v * 255 + top / 2) / top);
-        }
-    }
-    std::uint32_t operator()(std::uint32_t pixel) const {
-        const std::uint32_t v = (pixel & mask_) >> shift_;
-        return bits_ <= 8 ? scale_[v] : v >> (bits_ - 8);
-    }
-
-private:
-    std::uint32_t mask_;
-    int shift_ = 0, bits_ = 0;
-    std::array<std::uint8_t, 256> scale_{};
 };
 
 Header ReadHeader(const std::uint8_t* data, std::size_t size) {
@@ -125,28 +98,6 @@ void CopyRows(const std::uint8_t* pixels, std::size_t available, bool topDown, T
         std::memcpy(picture.Scanline(y), pixels, bytes);
         pixels += bytes;
         available -= bytes;
-    }
-}
-
-// Converts bit-field rows (16 or 32 bits a pixel) into the picture's B,G,R,0 pixels.
-void ConvertBitFields(const std::uint8_t* pixels, std::size_t available, unsigned bitCount,
-                      const std::array<std::uint32_t, 3>& masks, bool topDown, TBitmap& picture) {
-    const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
-    const std::size_t pixelBytes = bitCount / 8;
-    const std::size_t fileStride = (static_cast<std::size_t>(picture.Width()) * bitCount + 31) / 32 * 4;
-    for (int row = 0; row < picture.Height() && available > 0; ++row) {
-        std::uint8_t* out = topDown ? picture.Scanline(row) : picture.Scanline(picture.Height() - 1 - row);
-        const std::size_t rowBytes = std::min(available, fileStride);
-        const std::size_t count = std::min<std::size_t>(rowBytes / pixelBytes, picture.Width());
-        const std::uint8_t* in = pixels;
-        for (std::size_t x = 0; x < count; ++x, in += pixelBytes, out += 4) {
-            const std::uint32_t v = pixelBytes == 2 ? U16(in) : U32(in);
-            out[0] = static_cast<std::uint8_t>(blue(v));
-            out[1] = static_cast<std::uint8_t>(green(v));
-            out[2] = static_cast<std::uint8_t>(red(v));
-        }
-        pixels += rowBytes;
-        available -= rowBytes;
     }
 }
 
@@ -264,7 +215,10 @@ void ReadBmp(const std::uint8_t* data, std::size_t size, TBitmap& bitmap) {
         DecodeRle(pixels, amount, h.compression == Rle4Compression, picture);
     } else {
         const std::uint64_t fileStride = (static_cast<std::uint64_t>(width) * h.bitCount + 31) / 32 * 4;
-        const std::size_t amount = static_cast<std::size_t>(std::min<std::uint64_t>(fileStride * height, left));
+        // The header's image size says how much to read, when it gives one; rows it leaves out
+        // stay black like those of a short file.
+        const std::uint64_t wanted = h.imageSize != 0 ? h.imageSize : fileStride * height;
+        const std::size_t amount = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left));
         if (convert) ConvertBitFields(pixels, amount, h.bitCount, masks, h.height < 0, picture);
         else CopyRows(pixels, amount, h.height < 0, picture);
     }

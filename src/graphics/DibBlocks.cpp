@@ -1,6 +1,9 @@
 #include "graphics/DibBlocks.h"
 
+#include "graphics/BitFields.h"
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -8,15 +11,12 @@ namespace graphics {
 
 namespace {
 
-std::uint32_t U32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24); }
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
 struct Header {
     std::uint32_t Size = 0;
     std::int64_t Width = 0, Height = 0;
     std::uint16_t Planes = 0, BitCount = 0;
     std::uint32_t Compression = 0, ColorsUsed = 0;
-    std::uint32_t Masks[3] = {0, 0, 0};
+    std::array<std::uint32_t, 3> Masks = {0, 0, 0};
     std::size_t TableOffset = 0, EntrySize = 4;
 };
 
@@ -60,32 +60,6 @@ PixelFormat FormatFor(int bitCount) {
     }
 }
 
-// One colour channel of a bit-field pixel, scaled to 8 bits.
-struct Channel {
-    int Shift = 0, Bits = 0;
-    std::uint32_t Mask = 0;
-    explicit Channel(std::uint32_t mask) : Mask(mask) {
-        if (!mask) return;
-        while (!((mask >> Shift) & 1)) ++Shift;
-        while (Shift + Bits < 32 && ((mask >> (Shift + Bits)) & 1)) ++Bits;
-    }
-    std::uint32_t Get(std::uint32_t pixel) const {
-        if (!Bits) return 0;
-        const std::uint32_t v = (pixel & Mask) >> Shift;
-        return Bits >= 8 ? v >> (Bits - 8) : (v * 255 + ((1u << Bits) - 1) / 2) / ((1u << Bits) - 1);
-    }
-};
-
-void ConvertBitFields(const std::uint8_t* row, int bytesPerPixel, const Channel (&c)[3], int width, std::uint8_t* out) {
-    for (int x = 0; x < width; ++x, row += bytesPerPixel, out += 4) {
-        const std::uint32_t p = bytesPerPixel == 2 ? U16(row) : U32(row);
-        out[0] = static_cast<std::uint8_t>(c[2].Get(p));
-        out[1] = static_cast<std::uint8_t>(c[1].Get(p));
-        out[2] = static_cast<std::uint8_t>(c[0].Get(p));
-        out[3] = 0;
-    }
-}
-
 }  // namespace
 
 bool DibFromBlocks(const std::uint8_t* info, std::size_t infoSize, const std::uint8_t* bits, std::size_t bitsSize,
@@ -120,15 +94,15 @@ bool DibFromBlocks(const std::uint8_t* info, std::size_t infoSize, const std::ui
     TBitmap decoded(convert ? PixelFormat::pf32bit : FormatFor(bitCount));
     decoded.SetPalette(std::move(palette));
     decoded.SetSize(static_cast<int>(h.Width), static_cast<int>(height));
-    const Channel channels[3] = {Channel(h.Masks[0]), Channel(h.Masks[1]), Channel(h.Masks[2])};
-    for (std::int64_t r = 0; r < height; ++r) {
-        // Block row r is the picture's bottom row first, unless the rows are top-down.
-        const int y = static_cast<int>(topDown ? r : height - 1 - r);
-        const std::uint8_t* src = bits + static_cast<std::size_t>(r * stride);
-        if (convert)
-            ConvertBitFields(src, bitCount / 8, channels, static_cast<int>(h.Width), decoded.Scanline(y));
-        else
-            std::memcpy(decoded.Scanline(y), src, static_cast<std::size_t>(stride));
+    const std::size_t pixelBytes = static_cast<std::size_t>(stride * height);
+    if (convert) {
+        ConvertBitFields(bits, pixelBytes, bitCount, h.Masks, topDown, decoded);
+    } else if (!topDown) {
+        std::memcpy(decoded.Bits(), bits, pixelBytes);  // the block's layout is the bitmap's
+    } else {
+        for (std::int64_t y = 0; y < height; ++y)
+            std::memcpy(decoded.Scanline(static_cast<int>(y)), bits + static_cast<std::size_t>(y * stride),
+                        static_cast<std::size_t>(stride));
     }
     bitmap.Take(std::move(decoded));
     return true;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "graphics/DibBlocks.h"
+#include "plugins/FloatingPointGuard.h"
 #include "plugins/TSPlug.h"
 #include "ui/Files.h"
 #include "ui/WinControl.h"
@@ -10,27 +11,43 @@ namespace plugins {
 
 namespace {
 
-// A moveable memory block that a plug-in handed over: locked while we read it, unlocked and
-// freed whatever happens.
-class PluginBlock {
+// The two moveable memory blocks a plug-in handed over: locked while we read them, then both
+// unlocked and freed (the information block first), on every path. A plug-in that hands back
+// one block as both gets it freed once.
+class PluginBlocks {
 public:
-    explicit PluginBlock(HANDLE handle) : handle_(static_cast<HGLOBAL>(handle)) {
-        if (handle_) data_ = static_cast<const std::uint8_t*>(GlobalLock(handle_));
-        if (data_) size_ = GlobalSize(handle_);
+    PluginBlocks(HANDLE info, HANDLE bits)
+        : info_(static_cast<HGLOBAL>(info)), bits_(bits == info ? nullptr : static_cast<HGLOBAL>(bits)),
+          shared_(info && bits == info) {
+        Lock(info_, infoData_, infoSize_);
+        Lock(bits_, bitsData_, bitsSize_);
     }
-    ~PluginBlock() {
-        if (data_) GlobalUnlock(handle_);
-        if (handle_) GlobalFree(handle_);
+    ~PluginBlocks() {
+        if (infoData_) GlobalUnlock(info_);
+        if (bitsData_) GlobalUnlock(bits_);
+        if (info_) GlobalFree(info_);
+        if (bits_) GlobalFree(bits_);
     }
-    PluginBlock(const PluginBlock&) = delete;
-    PluginBlock& operator=(const PluginBlock&) = delete;
-    const std::uint8_t* Data() const { return data_; }
-    std::size_t Size() const { return size_; }
+    PluginBlocks(const PluginBlocks&) = delete;
+    PluginBlocks& operator=(const PluginBlocks&) = delete;
+
+    // Fills bitmap from a result that passes every check; false otherwise.
+    bool Decode(graphics::TBitmap& bitmap) const {
+        if (shared_) return false;  // header and pixels in one block is no result
+        return graphics::DibFromBlocks(infoData_, infoSize_, bitsData_, bitsSize_, bitmap);
+    }
 
 private:
-    HGLOBAL handle_;
-    const std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
+    static void Lock(HGLOBAL handle, const std::uint8_t*& data, std::size_t& size) {
+        if (!handle) return;
+        data = static_cast<const std::uint8_t*>(GlobalLock(handle));
+        if (data) size = GlobalSize(handle);
+    }
+    HGLOBAL info_, bits_;
+    bool shared_;
+    const std::uint8_t* infoData_ = nullptr;
+    const std::uint8_t* bitsData_ = nullptr;
+    std::size_t infoSize_ = 0, bitsSize_ = 0;
 };
 
 // Plug-ins may read this much at the data's address whatever the file's length.
@@ -51,30 +68,49 @@ bool TSusiePlugIn::LoadFromMemory(const std::uint8_t* Buffer, std::int32_t Size,
     if (!Buffer || !Bitmap) return false;
     for (const auto& plug : FPlugIns) {
         if (!plug->IsSupported || !plug->GetPicture) continue;
-        if (plug->IsSupported(nullptr, reinterpret_cast<std::uintptr_t>(Buffer)) == 0) continue;
+        int supported = 0;
+        {
+            FloatingPointGuard guard;
+            supported = plug->IsSupported(nullptr, reinterpret_cast<std::uintptr_t>(Buffer));
+        }
+        if (supported == 0) continue;
         HANDLE info = nullptr, bits = nullptr;
-        const int result = plug->GetPicture(reinterpret_cast<const char*>(Buffer), Size, 1, &info, &bits,
-                                            &TSusiePlugIn::ProgressCallback, reinterpret_cast<std::intptr_t>(this));
-        PluginBlock infoBlock(info), bitsBlock(bits);  // freed on every path, the information block first
-        if (result != 0) continue;
+        int result = 0;
+        {
+            FloatingPointGuard guard;
+            result = plug->GetPicture(reinterpret_cast<const char*>(Buffer), Size, 1, &info, &bits,
+                                      &TSusiePlugIn::ProgressCallback, reinterpret_cast<std::intptr_t>(this));
+        }
+        const PluginBlocks blocks(info, bits);
         // A result that fails any check is that plug-in's failure: the next one is asked.
-        if (graphics::DibFromBlocks(infoBlock.Data(), infoBlock.Size(), bitsBlock.Data(), bitsBlock.Size(), *Bitmap))
-            return true;
+        if (result == 0 && blocks.Decode(*Bitmap)) return true;
     }
     return false;
 }
 
+namespace {
+
+// Whole 8 KiB units, the tail zeroed: a plug-in may read 8 KiB whatever the data's length.
+void PadForPlugins(std::vector<std::uint8_t>& data) {
+    data.resize((data.size() + BufferGranule - 1) / BufferGranule * BufferGranule, 0);
+}
+
+}  // namespace
+
 bool TSusiePlugIn::LoadFromStream(const std::vector<std::uint8_t>& Stream, std::int32_t Size,
                                   graphics::TBitmap* Bitmap) {
-    return LoadFromMemory(Stream.empty() ? nullptr : Stream.data(), Size, Bitmap);
+    const std::size_t size = std::min(Stream.size(), static_cast<std::size_t>(std::max(Size, 0)));
+    if (size == 0) return false;
+    std::vector<std::uint8_t> data(Stream.begin(), Stream.begin() + static_cast<std::ptrdiff_t>(size));
+    PadForPlugins(data);
+    return LoadFromMemory(data.data(), static_cast<std::int32_t>(size), Bitmap);
 }
 
 bool TSusiePlugIn::LoadFromFile(const std::string& FileName, graphics::TBitmap* Bitmap) {
-    std::vector<std::uint8_t> data = ui::ReadWholeFile(FileName);
+    std::vector<std::uint8_t> data = ui::ReadWholeFile(FileName, BufferGranule);
     if (data.empty()) return false;  // an empty file gives no buffer: nothing to offer
     const auto size = static_cast<std::int32_t>(data.size());
-    // Whole 8 KiB units, the tail zeroed: a plug-in may read 8 KiB whatever the file's length.
-    data.resize((data.size() + BufferGranule - 1) / BufferGranule * BufferGranule, 0);
+    PadForPlugins(data);  // within the room reserved: no copy
     return LoadFromMemory(data.data(), size, Bitmap);
 }
 

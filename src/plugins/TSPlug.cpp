@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "plugins/FloatingPointGuard.h"
 #include "ui/Win.h"
 
 namespace plugins {
@@ -64,6 +65,7 @@ Proc Resolve(HMODULE module, const char* name) {
 struct InfoBuffer {
     std::array<char, 256> Bytes{};
     int Call(GetPluginInfoProc info, int number) {
+        FloatingPointGuard guard;
         const int result = info(number, Bytes.data(), 255);
         Bytes[255] = '\0';
         return result;
@@ -71,11 +73,26 @@ struct InfoBuffer {
     std::string Text() const { return std::string(Bytes.data(), strnlen(Bytes.data(), Bytes.size())); }
 };
 
+// Loads the library from exactly where the scan found it: a bare name from the current folder
+// would be looked for along the system's search order first, where another library of the same
+// name may stand.
+HMODULE LoadLibraryByFullPath(const std::string& path) {
+    const std::wstring wide = ui::Wide(path);
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return nullptr;
+    std::wstring full(length, L'\0');
+    full.resize(GetFullPathNameW(wide.c_str(), length, full.data(), nullptr));
+    FloatingPointGuard guard;  // its start-up code runs now
+    return LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 }  // namespace
 
 void ModuleDeleter::operator()(HMODULE module) const {
     // A handle below 32 never was a loaded library.
-    if (reinterpret_cast<std::uintptr_t>(module) >= 32) FreeLibrary(module);
+    if (reinterpret_cast<std::uintptr_t>(module) < 32) return;
+    FloatingPointGuard guard;
+    FreeLibrary(module);
 }
 
 std::string PluginTextToUtf8(const std::string& text) {
@@ -111,7 +128,7 @@ std::unique_ptr<TPlug> TSusiePlugIn::Query(const std::string& path, bool& accept
     accept = IsNewPlugIn(path);
     // A duplicate is loaded and asked again before it is dropped; dropping it unloads it once,
     // so the earlier record's library stays loaded.
-    plug->Module.reset(LoadLibraryW(ui::Wide(path).c_str()));
+    plug->Module.reset(LoadLibraryByFullPath(path));
     if (!plug->Handle()) {
         accept = false;
         return plug;

@@ -33,6 +33,8 @@ void TApplication::Initialize() {
     GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)) - 1);
     Title = base::TitleFromProgramPath(Narrow(path));
     graphics::TBitmap::DefaultPixelFormat = DisplayPixelFormat();
+    if (graphics::BitsPerPixel(graphics::TBitmap::DefaultPixelFormat) <= 8)
+        graphics::TBitmap::DefaultPalette = HalftonePalette();
     TWinControl::RegisterClasses(Instance);
 }
 

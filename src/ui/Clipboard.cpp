@@ -24,6 +24,10 @@ void CopyDibToClipboard(HWND owner, const std::uint8_t* dib, std::size_t size) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
     if (!block) throw base::OutOfResources();
     void* data = GlobalLock(block);
+    if (!data) {
+        GlobalFree(block);
+        throw base::OutOfResources();
+    }
     std::memcpy(data, dib, size);
     GlobalUnlock(block);
     EmptyClipboard();

@@ -19,4 +19,16 @@ graphics::PixelFormat DisplayPixelFormat() {
     }
 }
 
+std::vector<graphics::RGBQuad> HalftonePalette() {
+    HDC screen = GetDC(nullptr);
+    HPALETTE halftone = CreateHalftonePalette(screen);
+    ReleaseDC(nullptr, screen);
+    PALETTEENTRY entries[256];
+    const UINT count = GetPaletteEntries(halftone, 0, 256, entries);
+    DeleteObject(halftone);
+    std::vector<graphics::RGBQuad> palette(count);
+    for (UINT i = 0; i < count; ++i) palette[i] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+    return palette;
+}
+
 }  // namespace ui

@@ -31,7 +31,7 @@ bool FileExists(const std::string& name) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& name) {
+std::vector<std::uint8_t> ReadWholeFile(const std::string& name, std::size_t granule) {
     FileHandle file(CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) throw base::Exception(Formatted("ファイル %s は開けません", name));
@@ -40,7 +40,9 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& name) {
     if (size.QuadPart > 0x7FFFFFFF) throw base::Exception("メモリストリームの拡大中にメモリが足りなくなりました");
     std::vector<std::uint8_t> data;
     try {
-        data.resize(static_cast<size_t>(size.QuadPart));
+        const auto bytes = static_cast<size_t>(size.QuadPart);
+        data.reserve((bytes + granule - 1) / granule * granule);
+        data.resize(bytes);
     } catch (const std::bad_alloc&) {
         throw base::Exception("メモリストリームの拡大中にメモリが足りなくなりました");
     }

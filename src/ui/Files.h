@@ -8,9 +8,10 @@ namespace ui {
 bool FileExists(const std::string& name);
 
 // The whole file, opened for reading with others allowed to read but not write. Fails with
-// "ファイル %s は開けません", "ストリームからの読み込みエラー" (the file shrank) or the
-// out-of-resources message.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& name);
+// "ファイル %s は開けません", "ストリームからの読み込みエラー" (the file shrank) or
+// "メモリストリームの拡大中にメモリが足りなくなりました". With a granule, room is reserved up to the next
+// multiple of it, so the caller can pad the data without a copy.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& name, std::size_t granule = 1);
 
 // Writes data as the file's new content without ever leaving it half-written: the bytes go to
 // a temporary file in the same folder, which replaces the target only when complete. Fails with

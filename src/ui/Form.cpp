@@ -1,6 +1,7 @@
 #include "ui/Form.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "ui/Gdi.h"
 #include "ui/Menu.h"
@@ -31,9 +32,13 @@ void StylesFor(const TFormDesign& design, DWORD& style, DWORD& exStyle) {
     if (design.FormStyle == TFormStyle::fsStayOnTop) exStyle |= WS_EX_TOPMOST;
 }
 
-BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM list) {
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
-    return TRUE;
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM list) noexcept {
+    try {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
 }
 
 }  // namespace
@@ -76,14 +81,19 @@ int TForm::ClientHeight() const {
     return r.bottom;
 }
 
+// An outer size for a client size, kept within what a window can have whatever was typed.
+static int OuterSize(LONG frame, int client) {
+    return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{frame} + client, 0, 0x7FFF));
+}
+
 void TForm::SetClientWidth(int value) {
     if (value == ClientWidth()) return;
-    SetWidth(FrameSize(Handle()).cx + value);
+    SetWidth(OuterSize(FrameSize(Handle()).cx, value));
 }
 
 void TForm::SetClientHeight(int value) {
     if (value == ClientHeight()) return;
-    SetHeight(FrameSize(Handle()).cy + value);
+    SetHeight(OuterSize(FrameSize(Handle()).cy, value));
 }
 
 void TForm::ShowModal() {

@@ -12,6 +12,11 @@ TLabel::TLabel(TWinControl& parent, int left, int top, const std::string& captio
     FitToText();
 }
 
+TLabel::~TLabel() {
+    if (Handle()) DestroyWindow(Handle());  // while this object can still answer
+    if (underlineFont_) DeleteObject(underlineFont_);
+}
+
 void TLabel::SetFontColor(graphics::TColor color) {
     if (color == fontColor_) return;
     fontColor_ = color;
@@ -60,6 +65,7 @@ LRESULT TLabel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         SetCapture(Handle());
+        clickArmed_ = message == WM_LBUTTONDOWN;
         if (OnMouseDown) OnMouseDown(this, TMouseButton::mbLeft, x, y);
         return 0;
     case WM_RBUTTONDOWN:
@@ -73,19 +79,15 @@ LRESULT TLabel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (OnMouseUp) OnMouseUp(this, TMouseButton::mbLeft, x, y);
         RECT r;
         GetClientRect(Handle(), &r);
-        if (captured && PtInRect(&r, POINT{x, y}) && OnClick) OnClick(this);
+        const bool click = captured && clickArmed_ && PtInRect(&r, POINT{x, y});
+        clickArmed_ = false;
+        if (click && OnClick) OnClick(this);
         return 0;
     }
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
         if (OnMouseUp) OnMouseUp(this, message == WM_RBUTTONUP ? TMouseButton::mbRight : TMouseButton::mbMiddle, x, y);
         return 0;
-    case WM_NCDESTROY:
-        break;
-    case WM_DESTROY:
-        if (underlineFont_) DeleteObject(underlineFont_);
-        underlineFont_ = nullptr;
-        break;
     }
     return TWinControl::WndProc(message, wParam, lParam);
 }

@@ -12,6 +12,7 @@ namespace ui {
 class TLabel : public TWinControl {
 public:
     TLabel(TWinControl& parent, int left, int top, const std::string& caption);
+    ~TLabel() override;
 
     graphics::TColor FontColor() const { return fontColor_; }
     void SetFontColor(graphics::TColor color);
@@ -31,6 +32,7 @@ private:
     graphics::TColor fontColor_ = 0x000000;
     bool underline_ = false;
     HFONT underlineFont_ = nullptr;
+    bool clickArmed_ = false;  // a single left press started here; a double-click's second is no click
 };
 
 }  // namespace ui

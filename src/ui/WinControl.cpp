@@ -163,7 +163,6 @@ bool TWinControl::Visible() const { return hwnd_ && IsWindowVisible(hwnd_); }
 void TWinControl::Show() { ShowWindow(hwnd_, SW_SHOW); }
 void TWinControl::Hide() { ShowWindow(hwnd_, SW_HIDE); }
 void TWinControl::Invalidate() { InvalidateRect(hwnd_, nullptr, TRUE); }
-void TWinControl::Update() { UpdateWindow(hwnd_); }
 
 std::string TWinControl::Text() const {
     const int length = GetWindowTextLengthW(hwnd_);

@@ -40,8 +40,6 @@ public:
     void Show();
     void Hide();
     void Invalidate();
-    // Paints any pending update now.
-    void Update();
 
     std::string Text() const;
     void SetText(const std::string& text);

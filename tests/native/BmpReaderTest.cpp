@@ -182,6 +182,7 @@ struct RowsCase {
     bool topDown;
     std::size_t keepBytes;  // of the pixel block; the rest is cut off the file
     std::vector<std::string> expected;
+    std::uint32_t imageSize = 0;  // the header's field: how much to read when not 0
 };
 
 void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
@@ -197,8 +198,8 @@ TEST_P(ReadRowsTest, FillsTheRowsTheFileHolds) {
     ASSERT_LE(c.keepBytes, pixels.size());
     pixels.resize(c.keepBytes);
     const Header h{.width = 5, .height = c.topDown ? -3 : 3, .bitCount = c.bitCount,
-                   .compression = depth.compression, .colorsUsed = static_cast<std::uint32_t>(table.size()),
-                   .masks = c.masks};
+                   .compression = depth.compression, .imageSize = c.imageSize,
+                   .colorsUsed = static_cast<std::uint32_t>(table.size()), .masks = c.masks};
     const TBitmap bitmap = Read(Bmp(h, table, pixels));
     ASSERT_EQ(bitmap.Height(), 3);
     EXPECT_TRUE(PixelsAre(bitmap, Letters(c.expected)));
@@ -214,7 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RowsCase{"ShortTopDown24", 24, {}, true, 16 + 7, {"RBBGW", "BRKKK", "KKKKK"}},
                     RowsCase{"ShortBottomUp8", 8, {}, false, 8 + 2, {"KKKKK", "BRKKK", "GKBRR"}},
                     RowsCase{"ShortBottomUpFields565", 16, Fields565, false, 12 + 5, {"KKKKK", "BRKKK", "GKBRR"}},
-                    RowsCase{"NoPixelsAtAll", 24, {}, false, 0, {"KKKKK", "KKKKK", "KKKKK"}}),
+                    RowsCase{"NoPixelsAtAll", 24, {}, false, 0, {"KKKKK", "KKKKK", "KKKKK"}},
+                    RowsCase{"ImageSizeShortOfTheRows", 24, {}, false, 48, {"KKKKK", "BRKKK", "GKBRR"}, 16 + 7},
+                    RowsCase{"ImageSizeBeyondTheFile", 24, {}, false, 48, Picture, 4000}),
     [](const testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.name); });
 
 // ---- Bit fields --------------------------------------------------------------------------------

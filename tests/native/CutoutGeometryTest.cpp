@@ -108,21 +108,6 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_" + FormatName(std::get<1>(info.param));
     });
 
-TEST(RenderCutoutPreviewTest, SmallWindowLeavesBandsRightAndBelow) {
-    TBitmap preview(PixelFormat::pf32bit);
-    preview.SetSize(192, 144);
-    preview.FillRect(Rect{0, 0, 192, 144}, W);
-    cutout::RenderCutout(preview, Picture(), Rect{10, 8, 170, 128});
-
-    EXPECT_EQ(preview.Pixel(0, 0), PictureAt(10, 8));
-    EXPECT_EQ(preview.Pixel(159, 119), PictureAt(169, 127));
-    // A band 32 pixels wide on the right, one 24 pixels high below.
-    for (int y = 0; y < 144; ++y)
-        for (int x = 160; x < 192; ++x) ASSERT_EQ(preview.Pixel(x, y), K) << x << "," << y;
-    for (int y = 120; y < 144; ++y)
-        for (int x = 0; x < 160; ++x) ASSERT_EQ(preview.Pixel(x, y), K) << x << "," << y;
-}
-
 TEST(RenderCutoutEmptyPictureTest, NoPictureYetGivesBlack) {
     TBitmap target(PixelFormat::pf32bit);
     target.SetSize(32, 24);

@@ -96,8 +96,11 @@ TEST(StretchNearest, ShrinkingAOneBitPictureKeepsBlackLines) {
 
 TEST(StretchNearest, EmptyPicturesDrawNothing) {
     TBitmap empty;
-    TBitmap target = Stretched(empty, 3, 3);
-    EXPECT_EQ(target.Pixel(1, 1), MakeColor(0, 0, 0));
+    TBitmap target(PixelFormat::pf32bit);
+    target.SetSize(3, 3);
+    target.FillRect({0, 0, 3, 3}, MakeColor(9, 8, 7));
+    graphics::StretchNearest(target, empty);
+    EXPECT_EQ(target.Pixel(1, 1), MakeColor(9, 8, 7));
     TBitmap none;
     graphics::StretchNearest(none, Picture(2, 2, PixelFormat::pf32bit));
     EXPECT_TRUE(none.Empty());

@@ -151,16 +151,21 @@ TEST_F(FormsTest, LinkLabelsTurnNavyWhilePressedAndOpenTheirAddressOnAClick) {
     EXPECT_EQ(web.FontColor(), graphics::clBlue);
     EXPECT_TRUE(ShellCalls.empty());
 
-    // Right press: no capture, so a release elsewhere never reaches the label.
+    // Right press: no capture, so a release elsewhere never reaches the label and it stays
+    // navy until a button is next released over it.
     SendMessageW(web.Handle(), WM_RBUTTONDOWN, MK_RBUTTON, inside);
     EXPECT_EQ(web.FontColor(), graphics::clNavy);
     EXPECT_NE(GetCapture(), web.Handle());
+    SendMessageW(Form1->GroupBox1->Handle(), WM_RBUTTONUP, 0, MAKELPARAM(1, 1));
+    EXPECT_EQ(web.FontColor(), graphics::clNavy);
     SendMessageW(web.Handle(), WM_RBUTTONUP, 0, inside);
     EXPECT_EQ(web.FontColor(), graphics::clBlue);
     EXPECT_TRUE(ShellCalls.empty());
 
-    // A click opens the address once.
+    // A click opens the address once, a double-click too.
     SendMessageW(web.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, inside);
+    SendMessageW(web.Handle(), WM_LBUTTONUP, 0, inside);
+    SendMessageW(web.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, inside);
     SendMessageW(web.Handle(), WM_LBUTTONUP, 0, inside);
     SendMessageW(mail.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, inside);
     SendMessageW(mail.Handle(), WM_LBUTTONUP, 0, inside);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <float.h>
+
 #include <algorithm>
+#include <cfenv>
+#include <cmath>
 
 #include "PluginFolder.h"
 #include "TempFolder.h"
@@ -51,12 +55,16 @@ TEST_F(PluginHostTest, AcceptsOnlyLoadableLibrariesOfTheImportInterface) {
         EXPECT_EQ(plug.FileName.substr(0, plug.FileName.find_last_of('\\') + 1), Folder.Path(""));
         EXPECT_EQ(plug.ApiVersion, "00IN");
         EXPECT_NE(plug.GetPluginInfo, nullptr);
-        if (plug.FileName.ends_with("tnoname.spi")) EXPECT_EQ(plug.Name, "00IN");  // silent on 1
+        if (plug.FileName.ends_with("tnoname.spi")) {
+            EXPECT_EQ(plug.Name, "00IN");  // silent on 1
+        }
         if (plug.FileName.ends_with("tnodesc.spi")) {
             EXPECT_EQ(plug.Extension, "");  // a pattern without a description counts for nothing
             EXPECT_TRUE(plug.Extensions.empty());
         }
-        if (plug.FileName.ends_with("tnoissupported.spi")) EXPECT_EQ(plug.IsSupported, nullptr);
+        if (plug.FileName.ends_with("tnoissupported.spi")) {
+            EXPECT_EQ(plug.IsSupported, nullptr);
+        }
         if (plug.FileName.ends_with("tgood.spi")) {
             EXPECT_EQ(plug.Name, "TPF test decoder 1.0");
             EXPECT_EQ(plug.Extension, "*.TPF");
@@ -149,7 +157,9 @@ TEST_F(PluginHostTest, DecodesEachDepthKeepingThePicturesOwnFormat) {
         EXPECT_EQ(bitmap.Width(), 5);
         EXPECT_EQ(bitmap.Height(), 3);
         for (auto [x, y] : {std::pair{0, 0}, {4, 0}, {2, 1}, {4, 2}}) EXPECT_EQ(bitmap.Pixel(x, y), AsTColor(Colour(x, y)));
-        if (c.Bits == 8) EXPECT_EQ(bitmap.Palette().size(), 256u);
+        if (c.Bits == 8) {
+            EXPECT_EQ(bitmap.Palette().size(), 256u);
+        }
     }
 }
 
@@ -223,5 +233,81 @@ TEST_F(PluginHostTest, HostileResultsArePassedOverToTheNextPlugin) {
         graphics::TBitmap bitmap;
         ASSERT_TRUE(Decode(tpf::MakeTinyPicture(24, 16, 16, static_cast<std::uint8_t>(valid), Colour), bitmap));
         EXPECT_EQ(bitmap.Pixel(3, 5), AsTColor(Colour(3, 5)));
+    }
+}
+
+TEST_F(PluginHostTest, APluginsFloatingPointStateNeverOutlivesItsCall) {
+    CopyPlugin(Folder, "tfpu.spi");
+    LoadFrom();
+    ASSERT_EQ(Host.Count(), 1);
+    graphics::TBitmap bitmap;
+    ASSERT_TRUE(Decode(tpf::MakeTinyPicture(24, 3, 3, 0, Colour), bitmap));
+    Host.FreePlugIns();
+    unsigned int x87 = 0;
+    _controlfp_s(&x87, 0, 0);
+    EXPECT_EQ(x87 & _MCW_RC, static_cast<unsigned>(_RC_NEAR));
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+    volatile double two = 2.7, zero = 0.0;
+    EXPECT_EQ(std::nearbyint(two), 3.0);  // truncation would give 2
+    EXPECT_TRUE(std::isinf(1.0 / zero));  // masked: no trap
+}
+
+TEST_F(PluginHostTest, PluginsOfTheCurrentFolderAreLoadedByTheirFullPath) {
+    // Another library of the same name stands where the system looks before the current folder.
+    TempFolder elsewhere;
+    CopyPlugin(Folder, "tgood.spi", "same.spi");
+    CopyPlugin(elsewhere, "tgood2.spi", "same.spi");
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(ui::Wide(Folder.Path("")).c_str());
+    SetDllDirectoryW(ui::Wide(elsewhere.Path("")).c_str());
+    EXPECT_EQ(Host.LoadPlugIns("*.SPI"), 1);
+    SetDllDirectoryW(nullptr);
+    ASSERT_EQ(Host.Count(), 1);
+    EXPECT_EQ(Host.GetPlugIn(0)->FileName, "same.spi");  // as composed
+    graphics::TBitmap bitmap;
+    ASSERT_TRUE(Host.LoadFromFile(Folder.Write("p.tpf", tpf::MakeTinyPicture(24, 3, 3, 0, Colour)), &bitmap));
+    EXPECT_EQ(bitmap.Pixel(2, 1), AsTColor(Colour(2, 1)));  // not the green one
+    Host.FreePlugIns();
+    SetCurrentDirectoryW(previous);
+}
+
+TEST_F(PluginHostTest, AutoSusieScansTheCurrentFolderWhenLoaded) {
+    CopyPlugin(Folder, "tgood.spi");
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(ui::Wide(Folder.Path("")).c_str());
+    Host.Loaded();
+    EXPECT_EQ(Host.Count(), 0);  // off by default
+    Host.AutoSusie = true;
+    Host.Loaded();
+    EXPECT_EQ(Host.Count(), 1);
+    Host.FreePlugIns();
+    SetCurrentDirectoryW(previous);
+}
+
+TEST_F(PluginHostTest, DataIsPaddedWithZerosToWholeUnitsOf8KiB) {
+    CopyPlugin(Folder, "ttail.spi");
+    LoadFrom();
+    graphics::TBitmap bitmap;
+    const std::vector<std::uint8_t> file = tpf::MakeTinyPicture(24, 5, 7, 0, Colour);  // 115 bytes
+    EXPECT_TRUE(Decode(file, bitmap));
+    std::vector<std::uint8_t> stream = file;
+    stream.resize(3000, 0xEE);  // a stream holding more than the picture
+    EXPECT_TRUE(Host.LoadFromStream(stream, static_cast<std::int32_t>(file.size()), &bitmap));
+    EXPECT_EQ(bitmap.Pixel(4, 6), AsTColor(Colour(4, 6)));
+    EXPECT_TRUE(Host.LoadFromStream(file, 1 << 30, &bitmap));  // a count past the stream is cut to it
+    EXPECT_FALSE(Host.LoadFromStream(file, 0, &bitmap));
+}
+
+TEST_F(PluginHostTest, OneBlockHandedBackTwiceIsNoResultAndIsFreedOnce) {
+    CopyPlugin(Folder, "tsamehandle.spi");
+    CopyPlugin(Folder, "tgood2.spi");
+    LoadFrom("tsamehandle.spi");
+    LoadFrom("tgood2.spi");
+    graphics::TBitmap bitmap;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(Decode(tpf::MakeTinyPicture(24, 4, 4, 0, Colour), bitmap));
+        EXPECT_EQ(bitmap.Pixel(1, 1), graphics::MakeColor(0, 255, 0));
     }
 }
