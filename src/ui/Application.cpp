@@ -46,11 +46,6 @@ void TApplication::DestroyForms() {
 
 void TApplication::Run() {
     if (MainForm) MainForm->Show();
-    // Showing the main form raises it; the stay-on-top forms go back above it.
-    for (auto& form : forms_) {
-        if (form->Visible() && (GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST))
-            SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (DispatchDialogMessage(msg)) continue;
@@ -91,6 +86,13 @@ bool TApplication::DispatchDialogMessage(MSG& msg) {
 }
 
 void TApplication::Terminate() { PostQuitMessage(0); }
+
+void TApplication::KeepStayOnTopFormsOnTop() {
+    for (auto& form : forms_) {
+        if (form->Visible() && (GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST))
+            SetWindowPos(form->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
 
 void TApplication::HandleException(const std::exception& error) {
     std::string text = dynamic_cast<const std::bad_alloc*>(&error) ? base::OutOfResources().what() : error.what();

@@ -34,6 +34,9 @@ public:
     void ProcessMessages();
     // Ends the message loop.
     void Terminate();
+    // Puts the visible stay-on-top forms back above the others (some window managers, Wine's
+    // own among them, raise an activated window above them).
+    void KeepStayOnTopFormsOnTop();
 
     // The error box: error icon, OK button, the application's title and the message with
     // its full stop.

@@ -13,6 +13,9 @@ namespace ui {
 
 namespace {
 
+// Posted to a form that was activated: puts the stay-on-top forms back above it.
+constexpr UINT RestackMessage = WM_APP + 1;
+
 void StylesFor(const TFormDesign& design, DWORD& style, DWORD& exStyle) {
     style = WS_CAPTION | WS_CLIPCHILDREN;
     exStyle = 0;
@@ -232,6 +235,14 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             DestroyWindow(Handle());
             Application->Terminate();
         }
+        return 0;
+    case WM_ACTIVATE:
+        // After the activation has run its course: some window managers raise the window then.
+        if (LOWORD(wParam) != WA_INACTIVE && !(GetWindowLongPtrW(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST))
+            PostMessageW(Handle(), RestackMessage, 0, 0);
+        break;
+    case RestackMessage:
+        Application->KeepStayOnTopFormsOnTop();
         return 0;
     case WM_CONTEXTMENU:
         if (PopupMenu) {
