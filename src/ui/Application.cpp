@@ -89,8 +89,11 @@ void TApplication::Terminate() { PostQuitMessage(0); }
 
 void TApplication::KeepStayOnTopFormsOnTop() {
     for (auto& form : forms_) {
-        if (form->Visible() && (GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST))
-            SetWindowPos(form->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (!form->Visible() || !(GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST)) continue;
+        // Out of the top band and back: a real change of order, which the window system follows.
+        const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+        SetWindowPos(form->Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+        SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, 0, 0, flags);
     }
 }
 

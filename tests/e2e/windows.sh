@@ -39,6 +39,13 @@ eval "$(geometry "$cut")"
 sleep 0.3
 p=$(pixel $((X + 150)) $((Y + 150))); [ "$p" = "#000000" ] || fail "cut-out client is $p, not black"
 
+# Clicking the main window leaves the cut-out window on top of it.
+eval "$(geometry "$main")"
+xdotool mousemove $((X + 20)) $((Y + 440)) click 1
+eval "$(geometry "$cut")"
+cutout_above_main() { [ "$(pixel $((X + 150)) $((Y + 150)))" = "#000000" ] && echo yes; }
+wait_for cutout_above_main >/dev/null
+
 # Closing the main window by its close box ends the program.
 eval "$(geometry "$main")"
 xdotool mousemove $((X + WIDTH - 13)) $((Y + 12)) click 1
