@@ -1,0 +1,200 @@
+// Decoding a 6000 x 4000 picture: our decoders into a block of DIB rows, and the libraries'
+// plain decoders into a buffer of their own output rows for comparison.
+//   trapella_spi_bench [--write-pictures=FOLDER] [benchmark options]
+// --write-pictures also saves the pictures (photo.jpg, photo-progressive.jpg, photo.png) for
+// other decoders to be timed on.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "Encoders.h"
+#include "jpeg/JpegDecoder.h"
+#include "png/PngDecoder.h"
+
+using namespace spitest;
+
+namespace {
+
+constexpr int Width = 6000, Height = 4000;
+
+// A photo-like picture: smooth shading, some detail and a little noise.
+std::vector<std::uint8_t> PhotoSamples(int channels) {
+    std::vector<std::uint8_t> samples(std::size_t(Width) * Height * channels);
+    std::uint8_t* p = samples.data();
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const double shade = 110 + 70 * std::sin(x / (300.0 + 70 * c)) * std::cos(y / 240.0);
+                const double detail = 25 * std::sin((x + 3 * y) / (6.0 + c));
+                *p++ = static_cast<std::uint8_t>(std::clamp(shade + detail + int(Sample(x, y, c, 12)) - 6, 0.0, 255.0));
+            }
+    return samples;
+}
+
+const Bytes& Jpeg(bool progressive) {
+    static const Bytes files[2] = {
+        [] {
+            JpegPicture p;
+            p.Width = Width, p.Height = Height, p.Quality = 90, p.Samples = PhotoSamples(3);
+            return WriteJpeg(p);
+        }(),
+        [] {
+            JpegPicture p;
+            p.Width = Width, p.Height = Height, p.Quality = 90, p.Progressive = true, p.Samples = PhotoSamples(3);
+            return WriteJpeg(p);
+        }(),
+    };
+    return files[progressive];
+}
+
+const Bytes& JpegTurned() {
+    static const Bytes file = [] {
+        JpegPicture p;
+        p.Width = Width, p.Height = Height, p.Quality = 90, p.Samples = PhotoSamples(3);
+        p.App1.push_back(ExifWithOrientation(6, true));
+        return WriteJpeg(p);
+    }();
+    return file;
+}
+
+const Bytes& Png(bool alpha) {
+    static const Bytes files[2] = {
+        [] {
+            PngPicture p;
+            p.Width = Width, p.Height = Height, p.ColourType = PNG_COLOR_TYPE_RGB, p.Depth = 8;
+            for (const std::uint8_t s : PhotoSamples(3)) p.Samples.push_back(s);
+            return WritePng(p);
+        }(),
+        [] {
+            PngPicture p;
+            p.Width = Width, p.Height = Height, p.ColourType = PNG_COLOR_TYPE_RGB_ALPHA, p.Depth = 8;
+            for (const std::uint8_t s : PhotoSamples(4)) p.Samples.push_back(s);
+            return WritePng(p);
+        }(),
+    };
+    return files[alpha];
+}
+
+// A sink that keeps one block for every run, as the plug-in's moveable block would be fresh.
+class Sink final : public spi::PictureSink {
+public:
+    std::uint8_t* Rows(const spi::PictureFormat& format) noexcept override {
+        bits_.resize(static_cast<std::size_t>(format.Bytes()));
+        return bits_.data();
+    }
+    bool Progress(int, int) noexcept override { return true; }
+
+private:
+    std::vector<std::uint8_t> bits_;
+};
+
+void Decode(benchmark::State& state, const Bytes& file,
+            spi::Result (*decode)(const std::uint8_t*, std::size_t, spi::PictureSink&)) {
+    Sink sink;
+    for (auto _ : state) {
+        if (decode(file.data(), file.size(), sink) != spi::Result::Ok) state.SkipWithError("decoding failed");
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t{Width} * Height);
+    state.counters["file MB"] = double(file.size()) / 1e6;
+}
+
+void OurJpeg(benchmark::State& state) { Decode(state, Jpeg(false), spi::DecodeJpeg); }
+void OurJpegProgressive(benchmark::State& state) { Decode(state, Jpeg(true), spi::DecodeJpeg); }
+void OurJpegTurnedAQuarter(benchmark::State& state) { Decode(state, JpegTurned(), spi::DecodeJpeg); }
+void OurPng(benchmark::State& state) { Decode(state, Png(false), spi::DecodePng); }
+void OurPngWithAlpha(benchmark::State& state) { Decode(state, Png(true), spi::DecodePng); }
+
+struct JpegErrors {
+    jpeg_error_mgr Pub;
+    std::jmp_buf Jump;
+};
+[[noreturn]] void JpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->Jump, 1); }
+
+// libjpeg alone: the library's memory source, B, G, R rows into one buffer.
+bool PlainJpeg(const Bytes& file, std::uint8_t* out) {
+    jpeg_decompress_struct d;
+    JpegErrors errors;
+    d.err = jpeg_std_error(&errors.Pub);
+    errors.Pub.error_exit = JpegFail;
+    if (setjmp(errors.Jump)) {
+        jpeg_destroy_decompress(&d);
+        return false;
+    }
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, file.data(), file.size());
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&d);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW row = out + std::size_t(d.output_scanline) * d.output_width * 3;
+        jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return true;
+}
+
+void LibjpegAlone(benchmark::State& state) {
+    const Bytes& file = Jpeg(false);
+    std::vector<std::uint8_t> out(std::size_t(Width) * Height * 3);
+    for (auto _ : state) {
+        if (!PlainJpeg(file, out.data())) state.SkipWithError("decoding failed");
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t{Width} * Height);
+}
+
+// libpng alone: its simplified reader, B, G, R rows into one buffer.
+void LibpngAlone(benchmark::State& state) {
+    const Bytes& file = Png(false);
+    std::vector<std::uint8_t> out(std::size_t(Width) * Height * 3);
+    for (auto _ : state) {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) state.SkipWithError("header");
+        image.format = PNG_FORMAT_BGR;
+        if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) state.SkipWithError("decoding failed");
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t{Width} * Height);
+}
+
+BENCHMARK(OurJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibjpegAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurJpegProgressive)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurJpegTurnedAQuarter)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibpngAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurPngWithAlpha)->Unit(benchmark::kMillisecond);
+
+void WritePictures(const std::string& folder) {
+    const struct {
+        const char* Name;
+        const Bytes& File;
+    } files[] = {{"photo.jpg", Jpeg(false)}, {"photo-progressive.jpg", Jpeg(true)}, {"photo.png", Png(false)}};
+    for (const auto& f : files) {
+        std::ofstream out(folder + "/" + f.Name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(f.File.data()), std::streamsize(f.File.size()));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string option = "--write-pictures=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], option.c_str(), option.size()) == 0) {
+            WritePictures(argv[i] + option.size());
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

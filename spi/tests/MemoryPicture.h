@@ -1,0 +1,56 @@
+#pragma once
+// A sink that keeps the decoded picture in memory, starts from a chosen byte so unwritten
+// pixels show, records every progress report and can ask to stop.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "common/Picture.h"
+
+namespace spitest {
+
+class MemoryPicture final : public spi::PictureSink {
+public:
+    explicit MemoryPicture(std::uint8_t start = 0xCD, int stopAtReport = -1) : start_(start), stopAt_(stopAtReport) {}
+
+    std::uint8_t* Rows(const spi::PictureFormat& format) noexcept override {
+        try {
+            Format = format;
+            Bits.assign(static_cast<std::size_t>(format.Bytes()), start_);
+            return Bits.data();
+        } catch (...) {
+            return nullptr;
+        }
+    }
+    bool Progress(int done, int total) noexcept override {
+        try {
+            Reports.emplace_back(done, total);
+        } catch (...) {
+        }
+        return static_cast<int>(Reports.size()) != stopAt_ + 1;
+    }
+
+    // Row y of the picture, 0 the top.
+    const std::uint8_t* Row(int y) const { return Bits.data() + (Format.Height - 1 - y) * Format.Stride(); }
+    // B, G, R of a 24-bit picture as 0xRRGGBB.
+    std::uint32_t Rgb(int x, int y) const {
+        const std::uint8_t* p = Row(y) + 3 * x;
+        return std::uint32_t(p[2]) << 16 | p[1] << 8 | p[0];
+    }
+    // The palette index of a 1, 4 or 8-bit picture.
+    unsigned Index(int x, int y) const {
+        const unsigned bits = Format.BitCount;
+        const unsigned byte = Row(y)[x * bits / 8];
+        return byte >> (8 - bits - (x * bits % 8)) & ((1u << bits) - 1);
+    }
+
+    spi::PictureFormat Format;
+    std::vector<std::uint8_t> Bits;
+    std::vector<std::pair<int, int>> Reports;
+
+private:
+    std::uint8_t start_;
+    int stopAt_;
+};
+
+}  // namespace spitest
