@@ -471,23 +471,7 @@ TEST(JpegDecoder, DamagedDataNeverLeavesBytesUnwritten) {
     cmyk.Input = cmyk.Stored = JCS_CMYK;
     cmyk.Samples.resize(cmyk.Samples.size() / 3 * 4, 99);
     const Bytes files[] = {WriteJpeg(Pattern(19, 13, JCS_RGB)), WriteJpeg(progressive), WriteJpeg(turned), WriteJpeg(cmyk)};
-    int decoded = 0, refused = 0;
-    for (const Bytes& original : files)
-        for (std::size_t at = 2; at < original.size(); at += 3)
-            for (const std::uint8_t flip : {0x01, 0x80, 0xFF}) {
-                Bytes file = original;
-                file[at] ^= flip;
-                MemoryPicture a(0x00), b(0xFF);
-                const Result ra = spi::DecodeJpeg(file.data(), file.size(), a);
-                const Result rb = spi::DecodeJpeg(file.data(), file.size(), b);
-                ASSERT_EQ(ra, rb) << at;
-                if (ra == Result::Ok) {
-                    ASSERT_EQ(a.Bits, b.Bits) << "byte " << at << " ^ " << int(flip);
-                    ++decoded;
-                } else {
-                    ++refused;
-                }
-            }
-    EXPECT_GT(decoded, 0);
-    EXPECT_GT(refused, 0);
+    spitest::ExpectDamageNeverLeavesBytesUnwritten(
+        std::vector<Bytes>(std::begin(files), std::end(files)), 2,
+        [](const Bytes& file, spitest::MemoryPicture& picture) { return spi::DecodeJpeg(file.data(), file.size(), picture); });
 }

@@ -1,6 +1,9 @@
 #pragma once
 // A sink that keeps the decoded picture in memory, starts from a chosen byte so unwritten
 // pixels show, records every progress report and can ask to stop.
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -52,5 +55,32 @@ private:
     std::uint8_t start_;
     int stopAt_;
 };
+
+// Flips bits in every third byte of each file from `first` on and decodes each damaged file
+// twice, into pictures that start all 0x00 and all 0xFF: a decode that succeeds must give the
+// same bytes both times (no pixel left unwritten), and some must succeed and some be refused.
+template <class Decode>
+void ExpectDamageNeverLeavesBytesUnwritten(const std::vector<std::vector<std::uint8_t>>& files, std::size_t first,
+                                           Decode decode) {
+    int decoded = 0, refused = 0;
+    for (const auto& original : files)
+        for (std::size_t at = first; at < original.size(); at += 3)
+            for (const std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+                std::vector<std::uint8_t> file = original;
+                file[at] ^= flip;
+                MemoryPicture a(0x00), b(0xFF);
+                const auto ra = decode(file, a);
+                const auto rb = decode(file, b);
+                ASSERT_EQ(ra, rb) << at;
+                if (ra == spi::Result::Ok) {
+                    ASSERT_EQ(a.Bits, b.Bits) << "byte " << at << " ^ " << int(flip);
+                    ++decoded;
+                } else {
+                    ++refused;
+                }
+            }
+    EXPECT_GT(decoded, 0);
+    EXPECT_GT(refused, 0);
+}
 
 }  // namespace spitest

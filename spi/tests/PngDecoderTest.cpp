@@ -325,23 +325,7 @@ TEST(PngDecoder, DamagedDataNeverLeavesBytesUnwritten) {
         WritePng(PatternPng(9, 7, PNG_COLOR_TYPE_RGB_ALPHA, 16, true)),
         WritePng(PatternPng(9, 7, PNG_COLOR_TYPE_GRAY_ALPHA, 8)),
     };
-    int decoded = 0, refused = 0;
-    for (const Bytes& original : files)
-        for (std::size_t at = 8; at < original.size(); at += 3)
-            for (const std::uint8_t flip : {0x01, 0x80, 0xFF}) {
-                Bytes file = original;
-                file[at] ^= flip;
-                MemoryPicture a(0x00), b(0xFF);
-                const Result ra = spi::DecodePng(file.data(), file.size(), a);
-                const Result rb = spi::DecodePng(file.data(), file.size(), b);
-                ASSERT_EQ(ra, rb) << at;
-                if (ra == Result::Ok) {
-                    ASSERT_EQ(a.Bits, b.Bits) << "byte " << at << " ^ " << int(flip);
-                    ++decoded;
-                } else {
-                    ++refused;
-                }
-            }
-    EXPECT_GT(decoded, 0);
-    EXPECT_GT(refused, 0);
+    spitest::ExpectDamageNeverLeavesBytesUnwritten(
+        std::vector<Bytes>(std::begin(files), std::end(files)), 8,
+        [](const Bytes& file, spitest::MemoryPicture& picture) { return spi::DecodePng(file.data(), file.size(), picture); });
 }
