@@ -17,6 +17,13 @@ public:
         __asm__ __volatile__("fnclex\n\tfldcw %0" : : "m"(x87Control_));
         __asm__ __volatile__("ldmxcsr %0" : : "m"(sseControl_));
     }
+    // Our own state while a plug-in calls us back: every exception masked, rounding to nearest.
+    static void UseDefaults() {
+        const unsigned short x87 = 0x037F;
+        const unsigned int sse = 0x1F80;
+        __asm__ __volatile__("fnclex\n\tfldcw %0" : : "m"(x87));
+        __asm__ __volatile__("ldmxcsr %0" : : "m"(sse));
+    }
     FloatingPointGuard(const FloatingPointGuard&) = delete;
     FloatingPointGuard& operator=(const FloatingPointGuard&) = delete;
 

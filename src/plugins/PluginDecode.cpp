@@ -57,6 +57,9 @@ constexpr std::size_t BufferGranule = 8192;
 
 int __stdcall TSusiePlugIn::ProgressCallback(int nNum, int nDenom, std::intptr_t lData) {
     auto* self = reinterpret_cast<TSusiePlugIn*>(lData);
+    // Our code runs with our floating-point state; the plug-in gets its own back.
+    FloatingPointGuard pluginState;
+    FloatingPointGuard::UseDefaults();
     // Called from inside the plug-in: nothing may unwind through it, and decoding goes on.
     ui::Guarded([&] {
         if (self && self->OnWorking) self->OnWorking(self, nNum, nDenom);

@@ -240,8 +240,17 @@ TEST_F(PluginHostTest, APluginsFloatingPointStateNeverOutlivesItsCall) {
     CopyPlugin(Folder, "tfpu.spi");
     LoadFrom();
     ASSERT_EQ(Host.Count(), 1);
+    // Called back from inside the plug-in, our code still rounds to nearest and never traps.
+    int reports = 0;
+    Host.OnWorking = [&](plugins::TSusiePlugIn*, int, int) {
+        volatile double almostThree = 2.7, none = 0.0;
+        EXPECT_EQ(std::nearbyint(almostThree), 3.0);
+        EXPECT_TRUE(std::isinf(1.0 / none));
+        ++reports;
+    };
     graphics::TBitmap bitmap;
     ASSERT_TRUE(Decode(tpf::MakeTinyPicture(24, 3, 3, 0, Colour), bitmap));
+    EXPECT_GT(reports, 0);
     Host.FreePlugIns();
     unsigned int x87 = 0;
     _controlfp_s(&x87, 0, 0);
