@@ -94,6 +94,8 @@ void TBitmap::SetPixelFormat(PixelFormat format) {
 }
 
 void TBitmap::SetPalette(std::vector<RGBQuad> palette) {
+    // A palette picture given no palette of its own falls back to the default one, as it started.
+    if (palette.empty() && HasPalette(format_)) palette = DefaultPalette;
     if (palette.size() > 256) palette.resize(256);
     palette_ = std::move(palette);
     Changed();

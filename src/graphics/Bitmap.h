@@ -69,7 +69,8 @@ public:
     void SetPixelFormat(PixelFormat format);
 
     const std::vector<RGBQuad>& Palette() const { return palette_; }
-    void SetPalette(std::vector<RGBQuad> palette);  // at most 256 entries are kept
+    // At most 256 entries are kept; an empty one gives a palette format the default palette.
+    void SetPalette(std::vector<RGBQuad> palette);
 
     // A full copy: size, pixel format, palette and pixels.
     void Assign(const TBitmap& source);

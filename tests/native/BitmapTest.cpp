@@ -393,3 +393,21 @@ TEST(BitmapBlacknessTest, PaletteWithoutBlackTakesTheDarkestEntry) {
 }
 
 }  // namespace
+
+// On palette displays new palette bitmaps start with the display's palette, and a picture
+// without a palette of its own falls back to it, so drawing never collapses to one colour.
+TEST(BitmapDefaultPalette, NewAndEmptiedPaletteBitmapsTakeTheDefaultPalette) {
+    const std::vector<graphics::RGBQuad> display = {{0, 0, 0, 0}, {0, 0, 255, 0}, {255, 255, 255, 0}};
+    graphics::TBitmap::DefaultPalette = display;
+    graphics::TBitmap fresh(graphics::PixelFormat::pf8bit);
+    graphics::TBitmap deep(graphics::PixelFormat::pf24bit);
+    fresh.SetSize(2, 1);
+    fresh.FillRect({0, 0, 1, 1}, graphics::MakeColor(250, 10, 0));
+    const graphics::TColor drawn = fresh.Pixel(0, 0);
+    fresh.SetPalette({});
+    const std::vector<graphics::RGBQuad> afterEmptying = fresh.Palette();
+    graphics::TBitmap::DefaultPalette.clear();
+    EXPECT_EQ(drawn, graphics::MakeColor(255, 0, 0));  // the nearest of the display's colours
+    EXPECT_EQ(afterEmptying, display);
+    EXPECT_TRUE(deep.Palette().empty());
+}
