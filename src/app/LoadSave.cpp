@@ -17,16 +17,6 @@
 
 using namespace ui;
 
-namespace {
-
-std::string WithName(const char* pattern, const std::string& name) {
-    std::string text(pattern);
-    text.replace(text.find("%s"), 2, name);
-    return text;
-}
-
-}  // namespace
-
 void TForm1::L1Click(TComponent*) {
     if (!OpenDialog.Execute()) return;
     LoadPicture(OpenDialog.FileName);
@@ -40,7 +30,7 @@ void TForm1::LoadPicture(const std::string& name) {
         graphics::ReadBmp(file.data(), file.size(), picture);
     } else if (!SusiePlugIn->LoadFromFile(name, &picture)) {
         // Going on would replace the unscaled original by the picture at the magnification shown.
-        throw base::Exception(WithName("%s を読み込めるプラグインがありません", name));
+        throw base::Exception(base::WithFileName("%s を読み込めるプラグインがありません", name));
     }
     FullSizeBitmap->Assign(picture);
     displayed.Take(std::move(picture));

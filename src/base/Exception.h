@@ -10,6 +10,12 @@ public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A message with a file name in place of its "%s".
+inline std::string WithFileName(std::string pattern, const std::string& name) {
+    if (const auto at = pattern.find("%s"); at != std::string::npos) pattern.replace(at, 2, name);
+    return pattern;
+}
+
 // The system refused to create a resource (a bitmap too large for the process and the like).
 class OutOfResources : public Exception {
 public:

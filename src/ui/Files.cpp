@@ -18,12 +18,6 @@ struct HandleCloser {
 };
 using FileHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
 
-std::string Formatted(const char* pattern, const std::string& name) {
-    std::string text(pattern);
-    text.replace(text.find("%s"), 2, name);
-    return text;
-}
-
 }  // namespace
 
 bool FileExists(const std::string& name) {
@@ -34,7 +28,7 @@ bool FileExists(const std::string& name) {
 std::vector<std::uint8_t> ReadWholeFile(const std::string& name, std::size_t granule) {
     FileHandle file(CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) throw base::Exception(Formatted("ファイル %s は開けません", name));
+    if (file.get() == INVALID_HANDLE_VALUE) throw base::Exception(base::WithFileName("ファイル %s は開けません", name));
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) throw base::Exception("ストリームからの読み込みエラー");
     if (size.QuadPart > 0x7FFFFFFF) throw base::Exception("メモリストリームの拡大中にメモリが足りなくなりました");
@@ -64,14 +58,14 @@ void WriteFileReplacing(const std::string& name, const std::vector<std::uint8_t>
     const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash + 1);
     wchar_t temp[MAX_PATH * 2] = {};
     if (folder.size() > MAX_PATH - 14 || !GetTempFileNameW(folder.c_str(), L"trp", 0, temp))
-        throw base::Exception(Formatted("ファイル %s を作成できません", name));
+        throw base::Exception(base::WithFileName("ファイル %s を作成できません", name));
     bool complete = false;
     {
         FileHandle file(
             CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.get() == INVALID_HANDLE_VALUE) {
             DeleteFileW(temp);
-            throw base::Exception(Formatted("ファイル %s を作成できません", name));
+            throw base::Exception(base::WithFileName("ファイル %s を作成できません", name));
         }
         size_t done = 0;
         complete = true;
@@ -92,7 +86,7 @@ void WriteFileReplacing(const std::string& name, const std::vector<std::uint8_t>
     }
     if (!MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileW(temp);
-        throw base::Exception(Formatted("ファイル %s を作成できません", name));
+        throw base::Exception(base::WithFileName("ファイル %s を作成できません", name));
     }
 }
 
