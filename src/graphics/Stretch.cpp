@@ -71,7 +71,9 @@ void StretchConverting(TBitmap& target, const TBitmap& source, const std::vector
     }
 }
 
-// 1-bit source made smaller: each target pixel is the AND of the source block it covers.
+// 1-bit source made smaller: a target pixel takes the darker of the two colours when any pixel
+// of the source block it covers has it, so thin black lines survive whichever palette entry
+// holds black.
 void ShrinkMonochrome(TBitmap& target, const TBitmap& source, const std::vector<int>& cols,
                       const std::vector<int>& rows) {
     const int width = target.Width();
@@ -79,11 +81,17 @@ void ShrinkMonochrome(TBitmap& target, const TBitmap& source, const std::vector<
     std::vector<std::uint32_t> dstRow(width);
     NearestColor nearest(target.Palette());
     std::uint32_t paletteColor[2] = {0, 0};
+    int brightness[2] = {0, 0};
     for (int k = 0; k < 2 && k < static_cast<int>(source.Palette().size()); ++k) {
         const RGBQuad& q = source.Palette()[k];
         paletteColor[k] = q.Blue | (q.Green << 8) | (q.Red << 16);
+        brightness[k] = 299 * q.Red + 587 * q.Green + 114 * q.Blue;
     }
-    const auto bitAt = [](const std::uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; };
+    // Indices are flipped so the darker entry is 0 and an AND keeps it.
+    const int darkIndex = brightness[1] < brightness[0] ? 1 : 0;
+    const auto bitAt = [darkIndex](const std::uint8_t* row, int x) {
+        return ((row[x >> 3] >> (7 - (x & 7))) & 1) ^ darkIndex;
+    };
     for (int y = 0; y < target.Height(); ++y) {
         std::fill(bits.begin(), bits.end(), 1);
         const int lastRow = std::max(rows[y] + 1, rows[y + 1]);
@@ -94,7 +102,7 @@ void ShrinkMonochrome(TBitmap& target, const TBitmap& source, const std::vector<
                 for (int sx = cols[x]; sx < lastCol && sx < source.Width(); ++sx) bits[x] &= bitAt(src, sx);
             }
         }
-        for (int x = 0; x < width; ++x) dstRow[x] = paletteColor[bits[x]];
+        for (int x = 0; x < width; ++x) dstRow[x] = paletteColor[bits[x] ^ darkIndex];
         PackRow(target.Scanline(y), target.Format(), nearest, 0, width, dstRow.data());
     }
 }

@@ -75,23 +75,36 @@ TEST(StretchNearest, ConvertsPaletteAndDeeperSourcesIntoTheTargetsFormat) {
     }
 }
 
-TEST(StretchNearest, ShrinkingAOneBitPictureKeepsBlackLines) {
-    TBitmap source(PixelFormat::pf1bit);
-    source.SetPalette({{0, 0, 0, 0}, {255, 255, 255, 0}});
-    source.SetSize(8, 8);
-    source.FillRect({0, 0, 8, 8}, MakeColor(255, 255, 255));
-    source.FillRect({3, 0, 4, 8}, MakeColor(0, 0, 0));  // a one-pixel black column at x = 3
-    source.FillRect({0, 5, 8, 6}, MakeColor(0, 0, 0));  // and a black row at y = 5
-    const TBitmap half = Stretched(source, 4, 4);
-    for (int y = 0; y < 4; ++y) EXPECT_EQ(half.Pixel(1, y), MakeColor(0, 0, 0)) << y;  // covers x 2..3
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(half.Pixel(x, 2), MakeColor(0, 0, 0)) << x;  // covers y 4..5
-    EXPECT_EQ(half.Pixel(0, 0), MakeColor(255, 255, 255));
-    EXPECT_EQ(half.Pixel(3, 3), MakeColor(255, 255, 255));
-    // Enlarging repeats pixels as for colour pictures.
-    const TBitmap twice = Stretched(source, 16, 16);
-    EXPECT_EQ(twice.Pixel(6, 0), MakeColor(0, 0, 0));
-    EXPECT_EQ(twice.Pixel(7, 0), MakeColor(0, 0, 0));
-    EXPECT_EQ(twice.Pixel(8, 0), MakeColor(255, 255, 255));
+TEST(StretchNearest, ShrinkingAOneBitPictureKeepsBlackLinesWhicheverEntryHoldsBlack) {
+    const TColor black = MakeColor(0, 0, 0), white = MakeColor(255, 255, 255), navy = MakeColor(0, 0, 128),
+                 yellow = MakeColor(255, 255, 0);
+    const struct {
+        std::vector<graphics::RGBQuad> palette;
+        TColor line, ground;
+    } cases[] = {
+        {{{0, 0, 0, 0}, {255, 255, 255, 0}}, black, white},
+        {{{255, 255, 255, 0}, {0, 0, 0, 0}}, black, white},
+        {{{0, 255, 255, 0}, {128, 0, 0, 0}}, navy, yellow},  // the darker colour wins, not entry 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.line);
+        TBitmap source(PixelFormat::pf1bit);
+        source.SetPalette(c.palette);
+        source.SetSize(8, 8);
+        source.FillRect({0, 0, 8, 8}, c.ground);
+        source.FillRect({3, 0, 4, 8}, c.line);  // a one-pixel column at x = 3
+        source.FillRect({0, 5, 8, 6}, c.line);  // and a row at y = 5
+        const TBitmap half = Stretched(source, 4, 4);
+        for (int y = 0; y < 4; ++y) EXPECT_EQ(half.Pixel(1, y), c.line) << y;  // covers x 2..3
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(half.Pixel(x, 2), c.line) << x;  // covers y 4..5
+        EXPECT_EQ(half.Pixel(0, 0), c.ground);
+        EXPECT_EQ(half.Pixel(3, 3), c.ground);
+        // Enlarging repeats pixels as for colour pictures.
+        const TBitmap twice = Stretched(source, 16, 16);
+        EXPECT_EQ(twice.Pixel(6, 0), c.line);
+        EXPECT_EQ(twice.Pixel(7, 0), c.line);
+        EXPECT_EQ(twice.Pixel(8, 0), c.ground);
+    }
 }
 
 TEST(StretchNearest, EmptyPicturesDrawNothing) {
