@@ -183,9 +183,10 @@ void ReadBmp(const std::uint8_t* data, std::size_t size, TBitmap& bitmap) {
     if (entries == 0 && h.bitCount <= 8) entries = 1u << h.bitCount;
     const std::uint64_t kept = std::min<std::uint64_t>(entries, 256);
     if (kept * h.quadSize > size - pos) ReadFailed();
+    // A true-colour file's table (colours used > 0) is kept too: palette displays realise it.
     std::vector<RGBQuad> palette;
-    if (h.bitCount <= 8) {
-        palette.resize(std::min<std::uint64_t>(kept, 1u << h.bitCount));
+    {
+        palette.resize(h.bitCount <= 8 ? std::min<std::uint64_t>(kept, 1u << h.bitCount) : kept);
         for (std::size_t i = 0; i < palette.size(); ++i) {
             const std::uint8_t* q = data + pos + i * h.quadSize;
             palette[i] = RGBQuad{q[0], q[1], q[2], 0};

@@ -275,13 +275,15 @@ TEST_P(ReadTableTest, LocatesThePixelsAfterTheTable) {
     const TableCase& c = GetParam();
     std::vector<TColor> table(c.tableEntries);
     for (std::size_t i = 0; i < table.size(); ++i) table[i] = MakeColor(static_cast<int>(i % 256), 255 - static_cast<int>(i % 256), 7);
-    table[0] = R;
-    table[1] = B;
-    const Bytes pixels = c.bitCount == 24 ? Rows(24, {{0x0000FF, 0xFF0000}}) : Rows(c.bitCount, {{1, 0}});
+    if (table.size() >= 2) {
+        table[0] = R;
+        table[1] = B;
+    }
+    const Bytes pixels = c.bitCount >= 24 ? Rows(c.bitCount, {{0x0000FF, 0xFF0000}}) : Rows(c.bitCount, {{1, 0}});
     const TBitmap bitmap =
         Read(Bmp(Header{.width = 2, .height = 1, .bitCount = c.bitCount, .colorsUsed = c.colorsUsed}, table, pixels));
     EXPECT_TRUE(PixelsAre(bitmap, Letters({"BR"})));
-    EXPECT_EQ(bitmap.Palette().size(), c.paletteSize);
+    ASSERT_EQ(bitmap.Palette().size(), c.paletteSize);
     if (c.paletteSize > 0) {
         EXPECT_EQ(bitmap.Palette()[0], Quad(R));
         EXPECT_EQ(bitmap.Palette().back(), Quad(table[c.paletteSize - 1]));
@@ -295,8 +297,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TableCase{"CountGiven4", 4, 2, 2, 2},
                     // Entries beyond 256, or beyond what the depth can index, are skipped.
                     TableCase{"CountOver256", 8, 300, 300, 256}, TableCase{"CountOverTheDepth", 1, 5, 5, 2},
-                    // Direct colour depths skip a table.
-                    TableCase{"TableBeforeDirectColours", 24, 4, 4, 0}),
+                    // Direct colour depths keep a table they carry as their palette.
+                    TableCase{"TableBeforeDirectColours24", 24, 4, 4, 4},
+                    TableCase{"TableBeforeDirectColours32", 32, 3, 3, 3},
+                    TableCase{"LongTableBeforeDirectColours", 24, 300, 300, 256},
+                    TableCase{"NoTableBeforeDirectColours", 24, 0, 0, 0}),
     [](const testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadBmpTable, IndexBeyondTheTableShowsBlack) {
