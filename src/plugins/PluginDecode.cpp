@@ -84,9 +84,12 @@ bool TSusiePlugIn::LoadFromMemory(const std::uint8_t* Buffer, std::int32_t Size,
             result = plug->GetPicture(reinterpret_cast<const char*>(Buffer), Size, 1, &info, &bits,
                                       &TSusiePlugIn::ProgressCallback, reinterpret_cast<std::intptr_t>(this));
         }
+        // After a failure the handles are not ours: the plug-in may have freed the blocks already
+        // and left the variables set. A leak is far safer than a second free.
+        if (result != 0) continue;
         const PluginBlocks blocks(info, bits);
         // A result that fails any check is that plug-in's failure: the next one is asked.
-        if (result == 0 && blocks.Decode(*Bitmap)) return true;
+        if (blocks.Decode(*Bitmap)) return true;
     }
     return false;
 }

@@ -4,6 +4,8 @@
 //   TEST_SPI_TTAIL        decodes like tgood only when the bytes after the file's end, up to the
 //                         next multiple of 8 KiB, are all zero (3 otherwise)
 //   TEST_SPI_TSAMEHANDLE  succeeds with one block handed back as both the header and the pixels
+//   TEST_SPI_TFAILKEEP    decodes, then fails with both handles still set; the blocks stay its own
+//                         (BlocksIntact tells whether anyone else freed them)
 #include "PluginCommon.h"
 
 #include <float.h>
@@ -29,6 +31,11 @@ void SpoilFloatingPoint() {
 }
 #else
 void SpoilFloatingPoint() {}
+#endif
+
+#if defined(TEST_SPI_TFAILKEEP)
+// The blocks of the last failed call, which this plug-in still owns.
+HANDLE keptInfo = nullptr, keptBits = nullptr;
 #endif
 
 }  // namespace
@@ -76,7 +83,22 @@ TEST_SPI_EXPORT int __stdcall GetPicture(const char* buf, std::intptr_t len, uns
     *pHBInfo = both;
     *pHBm = both;
     return 0;
+#elif defined(TEST_SPI_TFAILKEEP)
+    // A failing call leaves its blocks with the plug-in: it may have freed them already, or, as
+    // here, still use them. Either way the host must not free them.
+    const int result = testspi::GetPicture(buf, len, flag, pHBInfo, pHBm, progress, lData, {});
+    if (result != 0) return result;
+    keptInfo = *pHBInfo;
+    keptBits = *pHBm;
+    return plugins::SpiBrokenData;
 #else
     return testspi::GetPicture(buf, len, flag, pHBInfo, pHBm, progress, lData, {});
 #endif
 }
+
+#if defined(TEST_SPI_TFAILKEEP)
+// 1 while both blocks of the last failed call are still allocated.
+TEST_SPI_EXPORT int __stdcall BlocksIntact() {
+    return keptInfo && keptBits && LocalSize(keptInfo) != 0 && LocalSize(keptBits) != 0 ? 1 : 0;
+}
+#endif

@@ -320,3 +320,17 @@ TEST_F(PluginHostTest, OneBlockHandedBackTwiceIsNoResultAndIsFreedOnce) {
         EXPECT_EQ(bitmap.Pixel(1, 1), graphics::MakeColor(0, 255, 0));
     }
 }
+
+TEST_F(PluginHostTest, AFailingPluginKeepsTheBlocksItLeftInTheVariables) {
+    CopyPlugin(Folder, "tfailkeep.spi");
+    CopyPlugin(Folder, "tgood2.spi");
+    LoadFrom("tfailkeep.spi");
+    LoadFrom("tgood2.spi");
+    const auto intact = reinterpret_cast<int(__stdcall*)()>(
+        reinterpret_cast<void*>(GetProcAddress(Host.GetPlugIn(0)->Handle(), "BlocksIntact")));
+    ASSERT_NE(intact, nullptr);
+    graphics::TBitmap bitmap;
+    ASSERT_TRUE(Decode(tpf::MakeTinyPicture(24, 4, 4, 0, Colour), bitmap));
+    EXPECT_EQ(bitmap.Pixel(1, 1), graphics::MakeColor(0, 255, 0));  // the next plug-in decoded it
+    EXPECT_EQ(intact(), 1);
+}
