@@ -5,10 +5,10 @@
 #include <commdlg.h>
 
 #include "ui/Application.h"
+#include "ui/DisabledWindows.h"
 #include "ui/Form.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/Seam.h"
-#include "ui/Win.h"
 
 namespace ui {
 
@@ -32,10 +32,13 @@ HWND DialogOwner() {
 
 bool TOpenDialog::Execute() {
     std::optional<std::string> chosen;
+    // The dialog disables its owner itself; the program's other windows wait too.
+    const HWND owner = DialogOwner();
+    const DisabledWindows others(owner);
     if (TheSeam().FileDialog) {
         chosen = TheSeam().FileDialog(FileDialogRequest{false, Filter, FilterIndex, ""});
     } else {
-        chosen = RunOpenPictureDialog(DialogOwner(), Filter, FilterIndex);
+        chosen = RunOpenPictureDialog(owner, Filter, FilterIndex);
     }
     if (!chosen) return false;
     FileName = *chosen;
@@ -44,13 +47,15 @@ bool TOpenDialog::Execute() {
 
 bool TSaveDialog::Execute() {
     std::optional<std::string> chosen;
+    const HWND owner = DialogOwner();
+    const DisabledWindows others(owner);
     if (TheSeam().FileDialog) {
         chosen = TheSeam().FileDialog(FileDialogRequest{true, Filter, FilterIndex, DefaultExt});
     } else {
         std::wstring name(32768, L'\0');
         const std::wstring filter = DialogFilter(Filter), ext = Wide(DefaultExt);
         OPENFILENAMEW ofn = {sizeof(ofn)};
-        ofn.hwndOwner = DialogOwner();
+        ofn.hwndOwner = owner;
         ofn.lpstrFilter = filter.c_str();
         ofn.nFilterIndex = static_cast<DWORD>(FilterIndex);
         ofn.lpstrFile = name.data();

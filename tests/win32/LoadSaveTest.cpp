@@ -1,4 +1,5 @@
 #include "FormsFixture.h"
+#include "base/Exception.h"
 #include "TempFolder.h"
 #include "ui/FileDialogs.h"
 #include "graphics/BmpReader.h"
@@ -202,4 +203,30 @@ TEST_F(LoadSaveTest, FailedSavesLeaveExistingFilesAsTheyWere) {
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, "切り出し範囲の大きさが 0 です.");
     EXPECT_EQ(Folder.Read("keep.bmp"), old);
+}
+
+// While a file dialog is open the cut-out and zoom windows take no input; after it they do,
+// whether the user chose a file, cancelled or the dialog failed.
+TEST_F(LoadSaveTest, FileDialogsKeepTheOtherWindowsStillOnEveryPath) {
+    const std::string picture = PatternFile("p.bmp", 40, 30);
+    SetActiveWindow(Form1->Handle());  // as after a click on its button; the dialog's owner
+    for (ui::TButton* command : {Form1->Button1.get(), Form1->Button2.get()}) {
+        for (const char* outcome : {"chosen", "cancelled", "failed"}) {
+            SCOPED_TRACE(outcome);
+            bool checked = false;
+            ui::TheSeam().FileDialog = [&](const ui::FileDialogRequest& r) -> std::optional<std::string> {
+                EXPECT_FALSE(IsWindowEnabled(Form2->Handle()));
+                EXPECT_FALSE(IsWindowEnabled(Form4->Handle()));
+                checked = true;
+                if (outcome == std::string("failed")) throw base::Exception("dialog failed");
+                if (outcome == std::string("cancelled")) return std::nullopt;
+                return r.Save ? Folder.Path("cut.bmp") : picture;
+            };
+            ui::Guarded([command] { command->Click(); });
+            EXPECT_TRUE(checked);
+            EXPECT_TRUE(IsWindowEnabled(Form2->Handle()));
+            EXPECT_TRUE(IsWindowEnabled(Form4->Handle()));
+            EXPECT_TRUE(IsWindowEnabled(Form1->Handle()));
+        }
+    }
 }
