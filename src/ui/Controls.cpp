@@ -6,8 +6,9 @@ namespace ui {
 
 TPanel::TPanel(TWinControl& parent, int left, int top, int width, int height) {
     parent_ = &parent;
-    CreateOwn(L"TrapellaControl", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, parent.Handle(), left,
-              top, width, height, "");
+    // A container in the tab order: Tab and the first focus reach the controls inside.
+    CreateOwn(L"TrapellaControl", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT,
+              parent.Handle(), left, top, width, height, "");
 }
 
 LRESULT TPanel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -23,8 +24,8 @@ LRESULT TPanel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 TGroupBox::TGroupBox(TWinControl& parent, int left, int top, int width, int height) {
     parent_ = &parent;
-    CreateOwn(L"TrapellaControl", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, parent.Handle(), left, top, width,
-              height, "");
+    CreateOwn(L"TrapellaControl", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, parent.Handle(), left,
+              top, width, height, "");
 }
 
 LRESULT TGroupBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

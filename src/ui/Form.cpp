@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "ui/DisabledWindows.h"
 #include "ui/Gdi.h"
 #include "ui/Menu.h"
 #include "ui/Seam.h"
@@ -33,15 +34,6 @@ void StylesFor(const TFormDesign& design, DWORD& style, DWORD& exStyle) {
     }
     if (design.SystemMenu) style |= WS_SYSMENU;
     if (design.FormStyle == TFormStyle::fsStayOnTop) exStyle |= WS_EX_TOPMOST;
-}
-
-BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM list) noexcept {
-    try {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
-        return TRUE;
-    } catch (...) {
-        return FALSE;
-    }
 }
 
 }  // namespace
@@ -106,24 +98,39 @@ void TForm::ShowModal() {
         modal_ = false;
         return;
     }
-    // Disable the other top-level windows of the thread, run a loop until Close.
-    std::vector<HWND> disabled;
-    EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&disabled));
-    std::erase_if(disabled, [&](HWND h) { return h == Handle() || !IsWindowEnabled(h) || !IsWindowVisible(h); });
-    for (HWND h : disabled) EnableWindow(h, FALSE);
-    modal_ = true;
-    Show();
-    SetActiveWindow(Handle());
-    MSG msg;
-    while (modal_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (DialogKeys && IsDialogMessageW(Handle(), &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+    // The other top-level windows of the thread take no input; a loop runs until Close.
+    {
+        const DisabledWindows others(Handle());
+        focused_ = nullptr;  // each showing starts at the first control
+        modal_ = true;
+        Show();
+        SetActiveWindow(Handle());
+        FocusControl();
+        MSG msg;
+        while (modal_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            if (DialogKeys && IsDialogMessageW(Handle(), &msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (msg.message == WM_QUIT && modal_) PostQuitMessage(static_cast<int>(msg.wParam));
+        modal_ = false;
     }
-    if (msg.message == WM_QUIT && modal_) PostQuitMessage(static_cast<int>(msg.wParam));
-    modal_ = false;
-    for (HWND h : disabled) EnableWindow(h, TRUE);
     Hide();
+}
+
+bool TForm::FocusControl() {
+    if (focused_ && IsWindow(focused_) && IsChild(Handle(), focused_) && IsWindowVisible(focused_) &&
+        IsWindowEnabled(focused_)) {
+        SetFocus(focused_);
+        return true;
+    }
+    // The first control in tab order; an edit box entered this way has its text selected, so
+    // typing replaces it.
+    const HWND first = GetNextDlgTabItem(Handle(), nullptr, FALSE);
+    if (!first || first == Handle() || !IsChild(Handle(), first)) return false;
+    SetFocus(first);
+    if (SendMessageW(first, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(first, EM_SETSEL, 0, -1);
+    return true;
 }
 
 void TForm::Close() {
@@ -240,6 +247,15 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // After the activation has run its course: some window managers raise the window then.
         if (LOWORD(wParam) != WA_INACTIVE && !(GetWindowLongPtrW(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST))
             PostMessageW(Handle(), RestackMessage, 0, 0);
+        // A modal form keeps its control's focus when it is left and activated again. (Moving the
+        // focus into the modeless forms at their activation makes Wine send later clicks on the
+        // stay-on-top windows' captions to the main window: they keep the default.)
+        if (modal_ && LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            if (focus && IsChild(Handle(), focus)) focused_ = focus;
+        } else if (modal_ && !HIWORD(wParam) && FocusControl()) {
+            return 0;  // the default would give the focus to the form itself
+        }
         break;
     case RestackMessage:
         Application->KeepStayOnTopFormsOnTop();

@@ -71,6 +71,9 @@ protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // Gives the keyboard focus to the control that had it when the form was last deactivated,
+    // or else to the first control in tab order; false when the form has no such control.
+    bool FocusControl();
     void Scroll(int bar, WORD code);
     bool RealizePalette(bool background);
 
@@ -78,6 +81,7 @@ private:
     POINT scroll_ = {0, 0};
     bool modal_ = false;
     bool updatingScroll_ = false;
+    HWND focused_ = nullptr;  // the control with the focus when the form was last deactivated
 };
 
 }  // namespace ui
