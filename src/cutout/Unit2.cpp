@@ -153,6 +153,14 @@ bool TForm2::ShortCut(UINT virtualKey) {
 
 LRESULT TForm2::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_ERASEBKGND) return 1;  // the paint routine covers the whole client area
+    if (message == WM_GETMINMAXINFO) {
+        // The system's smallest width for a window with a caption (about 116 pixels) would bend
+        // the ratio of small cut-outs, whoever sizes the window: only the frame is the limit.
+        const LRESULT result = TForm::WndProc(message, wParam, lParam);
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = POINT{Width() - ClientWidth(), Height() - ClientHeight()};
+        return result;
+    }
     // Repaint while the user drags, not only at the next poll.
     if (message == WM_MOVE && created_) Timer1Timer(Timer1.get());
     return TForm::WndProc(message, wParam, lParam);

@@ -1,4 +1,5 @@
 #include "FormsFixture.h"
+#include "cutout/SizeRule.h"
 #include "ui/Menu.h"
 
 namespace {
@@ -97,6 +98,25 @@ TEST_F(SizeControlTest, DraggedWidthRoundsHalvesToEven) {
         DragFrameToClientHeight(c.Height);
         EXPECT_EQ(Client(), std::pair(c.Width, c.Height));
     }
+}
+
+// The caption's minimum width must not bend the ratio: small cut-outs keep it too, whether a
+// drag, another program or a size command asks for them.
+TEST_F(SizeControlTest, SmallSizesKeepTheRatio) {
+    AnswerSizeDialog("200", "100");
+    Choose(Form2->N2);
+    const struct {
+        int Height, Width;
+    } drags[] = {{50, 100}, {20, 40}, {1, 2}, {100, 200}};
+    for (const auto& c : drags) {
+        DragFrameToClientHeight(c.Height);
+        EXPECT_EQ(Client(), std::pair(c.Width, c.Height));
+        EXPECT_EQ(Form2->Caption(), cutout::SizeCaption(c.Width, c.Height));
+    }
+    AnswerSizeDialog("30", "40");
+    Choose(Form2->N2);
+    EXPECT_EQ(Client(), std::pair(30, 40));
+    EXPECT_EQ(Reference(), std::pair(30, 40));
 }
 
 TEST_F(SizeControlTest, SizeDialogTextsAreReadLeniently) {
