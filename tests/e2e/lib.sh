@@ -16,6 +16,17 @@ wait_for() {
 window() { xdotool search --onlyvisible --name "$1" | head -n 1; }
 geometry() { xdotool getwindowgeometry --shell "$1"; }  # prints X= Y= WIDTH= HEIGHT=
 
+# Drags a window by its caption by (dx, dy) and waits until it got there.
+drag_window() {
+  local w=$1 dx=$2 dy=$3 sx sy X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(geometry "$w")"; sx=$X; sy=$Y
+  xdotool mousemove $((sx + 100)) $((sy + 10)) mousedown 1
+  xdotool mousemove $((sx + 100 + dx / 2)) $((sy + 10 + dy / 2))
+  xdotool mousemove $((sx + 100 + dx)) $((sy + 10 + dy)) mouseup 1
+  at() { eval "$(geometry "$w")"; [ "$X,$Y" = "$((sx + dx)),$((sy + dy))" ] && echo yes; }
+  wait_for at >/dev/null
+}
+
 # Colour of a screen pixel as "#RRGGBB".
 pixel() {
   import -window root -crop "1x1+$1+$2" -depth 8 txt:- | tail -n 1 | grep -o '#[0-9A-F]\{6\}' | head -n 1
