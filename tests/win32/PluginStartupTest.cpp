@@ -88,3 +88,37 @@ TEST_F(PluginStartupTest, APluginPictureKeepsItsOwnFormatAfterAPalettePicture) {
     EXPECT_EQ(shown.Pixel(70, 33), graphics::MakeColor(210, 33, 250));  // not reduced to two greys
     EXPECT_EQ(Form1->ClientWidth(), 80 + 217);
 }
+
+// The current folder's plug-ins come first, in the list and in the filter; a recorded folder
+// that is the current folder gives each of its plug-ins twice (the two scans name them apart).
+TEST_F(PluginStartupTest, CurrentFolderFirstThenTheRecordedFolder) {
+    TempFolder recorded;
+    CopyPlugin(Folder, "tpic.spi");
+    CopyPlugin(recorded, "tmag.spi");
+    const struct {
+        const char* Name;
+        std::string RecordedFolder;
+        std::vector<std::string> Files;
+        std::string Filter;
+    } cases[] = {
+        {"another folder", recorded.Path(""), {"tpic.spi", recorded.Path("tmag.spi")},
+         "画像ファイル(*.BMP;*.SYS;*.PIC;*.MAG)|*.BMP;*.SYS;*.PIC;*.MAG|*.PIC形式|*.PIC|*.MAG形式|*.MAG"},
+        {"the current folder", Folder.Path(""), {"tpic.spi", Folder.Path("tpic.spi")},
+         "画像ファイル(*.BMP;*.SYS;*.PIC;*.PIC)|*.BMP;*.SYS;*.PIC;*.PIC|*.PIC形式|*.PIC|*.PIC形式|*.PIC"},
+    };
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(ui::Wide(Folder.Path("")).c_str());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RecordText(c.RecordedFolder);
+        Start();
+        std::vector<std::string> files;
+        for (int i = 0; i < Form1->SusiePlugIn->Count(); ++i) files.push_back(Form1->SusiePlugIn->GetPlugIn(i)->FileName);
+        EXPECT_EQ(files, c.Files);
+        EXPECT_EQ(Form1->OpenDialog.Filter, c.Filter);
+        FormsTest::TearDown();
+    }
+    SetCurrentDirectoryW(previous);
+    FormsTest::SetUp();  // the fixture's own tear-down follows
+}

@@ -152,3 +152,26 @@ TEST_F(ZoomTest, ALoadShowsTheNewPictureAtFullSizeAndLeavesTheSlider) {
     EXPECT_EQ(Form4->TrackBar1->Position(), 50);
     EXPECT_EQ(Form4->Label1->Text(), "倍率(50%)");
 }
+
+// Each slider change repaints the cut-out window and the preview from the rescaled picture.
+TEST_F(ZoomTest, TheCutoutFollowsEveryRescale) {
+    Loaded(MakePattern(400, 300));
+    Form2->FormPaint();
+    for (int percent : {50, 150, 100}) {
+        SCOPED_TRACE(percent);
+        Slide(percent);
+        const graphics::Rect r = Form2->CutoutRect();
+        const graphics::TBitmap& shown = Form1->Image1->Picture();
+        const graphics::TBitmap& preview = Form1->Image2->Picture();
+        for (const auto [x, y] : {std::pair{0, 0}, std::pair{37, 91}, std::pair{191, 143}}) {
+            const int px = r.Left + x, py = r.Top + y;
+            const bool inside = px >= 0 && py >= 0 && px < shown.Width() && py < shown.Height();
+            EXPECT_EQ(preview.Pixel(x, y), inside ? shown.Pixel(px, py) : graphics::clBlack) << x << "," << y;
+        }
+        // What the window shows on screen is the same picture.
+        HDC dc = GetDC(Form2->Handle());
+        const COLORREF onScreen = GetPixel(dc, 37, 91);
+        ReleaseDC(Form2->Handle(), dc);
+        EXPECT_EQ(onScreen, preview.Pixel(37, 91));
+    }
+}
