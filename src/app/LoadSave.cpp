@@ -34,6 +34,7 @@ void TForm1::LoadPicture(const std::string& name) {
     }
     FullSizeBitmap->Assign(picture);
     displayed.Take(std::move(picture));
+    PictureFileName = name;
     SetClientWidth(Image1->Width() + PanelWidth);
     SetClientHeight(std::max(PanelEx1->Height(), Image1->Height()));
     Image2->Picture().SetPalette(displayed.Palette());
@@ -41,11 +42,16 @@ void TForm1::LoadPicture(const std::string& name) {
     Form2->FormPaint();
 }
 
+std::vector<std::uint8_t> TForm1::EncodeCutout(const std::string& fileName) {
+    const graphics::TBitmap capture = Form2->Capture();
+    return app::IsJpegName(fileName) ? graphics::WriteJpeg(capture) : graphics::WriteBmp(capture);
+}
+
 void TForm1::Button2Click(TComponent*) {
     if (!SaveDialog.Execute()) return;
     const std::string name = SaveDialog.FileName;
-    const graphics::TBitmap capture = Form2->Capture();
-    WriteFileReplacing(name, app::IsJpegName(name) ? graphics::WriteJpeg(capture) : graphics::WriteBmp(capture));
+    WriteFileReplacing(name, EncodeCutout(name));
+    LastSaveName = name;
 }
 
 void TForm1::CopyCutout() {
@@ -55,8 +61,16 @@ void TForm1::CopyCutout() {
 }
 
 bool TForm1::ShortCut(UINT virtualKey) {
-    if (virtualKey != 'C' || GetKeyState(VK_CONTROL) >= 0) return false;
-    CopyCutout();
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    if (virtualKey == VK_NEXT || virtualKey == VK_PRIOR) {
+        StepPicture(virtualKey == VK_NEXT);
+    } else if (ctrl && virtualKey == 'S') {
+        QuickSave();
+    } else if (ctrl && virtualKey == 'C') {
+        CopyCutout();
+    } else {
+        return false;
+    }
     return true;
 }
 

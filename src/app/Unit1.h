@@ -10,6 +10,7 @@
 #include "ui/Form.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
+#include "ui/Note.h"
 
 // The main window: the picture on the left, the side panel with the preview, the commands and
 // the about panel on the right.
@@ -31,6 +32,10 @@ public:
     ui::TSaveDialog SaveDialog;
     // The last loaded picture at 100 %, the source of every rescale.
     std::unique_ptr<graphics::TBitmap> FullSizeBitmap;
+    // The file of the picture shown (or the last one stepped to), where folder steps start.
+    std::string PictureFileName;
+    // The name the last save through the dialog wrote; empty before the first.
+    std::string LastSaveName;
 
     void FormCreate();
     void FormClose() override;
@@ -39,6 +44,12 @@ public:
     void LoadPicture(const std::string& fileName);
     // Puts the cut-out on the clipboard as a device-independent bitmap (Ctrl+C).
     void CopyCutout();
+    // Opens the next (Page Down) or previous (Page Up) picture of the shown picture's folder, in
+    // Explorer's order of names, among the files the open dialog offers; beeps at either end.
+    void StepPicture(bool forward);
+    // Ctrl+S: after a save through the dialog, saves the cut-out without one, beside the last
+    // save in its format, as "<picture>_<width>x<height><extension>", never over a file.
+    void QuickSave();
     bool ShortCut(UINT virtualKey) override;
     void Button2Click(ui::TComponent* Sender);
     void Button3Click(ui::TComponent* Sender);
@@ -53,6 +64,11 @@ public:
 
     static constexpr int PanelWidth = 217;
 
+
+private:
+    // The cut-out in the format the name's extension asks for.
+    static std::vector<std::uint8_t> EncodeCutout(const std::string& fileName);
+    std::unique_ptr<ui::TNote> quickSaveNote_;
 
 protected:
     const graphics::TBitmap* PaletteSource() const override { return &Image1->Picture(); }

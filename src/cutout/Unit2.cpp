@@ -129,10 +129,9 @@ graphics::TBitmap TForm2::Capture() {
 
 bool TForm2::ShortCut(UINT virtualKey) {
     const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
-    if (ctrl && virtualKey == 'C') {
-        Form1->CopyCutout();
-        return true;
-    }
+    // The main window's keys work here too: copy, quick save, next and previous picture.
+    if ((ctrl && (virtualKey == 'C' || virtualKey == 'S')) || virtualKey == VK_NEXT || virtualKey == VK_PRIOR)
+        return Form1->ShortCut(virtualKey);
     int dx = 0, dy = 0;
     switch (virtualKey) {
     case VK_LEFT: dx = -1; break;

@@ -47,7 +47,7 @@ public:
     // display's format. A window without client area fails with "切り出し範囲の大きさが 0 です".
     graphics::TBitmap Capture();
     // Arrows move the window by 1 pixel (10 with Shift); Ctrl+arrows change its height (the
-    // width follows); Ctrl+C copies the cut-out.
+    // width follows); Ctrl+C, Ctrl+S, Page Down and Page Up as in the main window.
     bool ShortCut(UINT virtualKey) override;
 
 protected:

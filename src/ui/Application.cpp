@@ -27,6 +27,11 @@ int ShowMessageBox(const std::string& text, const std::string& title, unsigned f
     return MessageBoxW(owner, Wide(text).c_str(), Wide(title).c_str(), flags);
 }
 
+void Beep() {
+    if (TheSeam().Beep) return TheSeam().Beep();
+    MessageBeep(MB_OK);
+}
+
 void TApplication::Initialize() {
     Instance = GetModuleHandleW(nullptr);
     wchar_t path[MAX_PATH * 4] = {};

@@ -55,5 +55,7 @@ extern TApplication* Application;
 
 // Shows a message box through the seam.
 int ShowMessageBox(const std::string& text, const std::string& title, unsigned flags);
+// The system's default beep.
+void Beep();
 
 }  // namespace ui

@@ -51,7 +51,12 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& name, std::size_t gra
     return data;
 }
 
-void WriteFileReplacing(const std::string& name, const std::vector<std::uint8_t>& data) {
+namespace {
+
+// Writes data to a temporary file beside name, then moves it there with the given move flags.
+// False when the move found name taken and was told not to replace it; the temporary file is
+// gone on every path.
+bool WriteComplete(const std::string& name, const std::vector<std::uint8_t>& data, DWORD moveFlags) {
     const std::wstring target = Wide(name);
     // The temporary file sits beside the target, so the final move is a rename on one volume.
     const size_t slash = target.find_last_of(L"\\/:");
@@ -84,10 +89,38 @@ void WriteFileReplacing(const std::string& name, const std::vector<std::uint8_t>
         DeleteFileW(temp);
         throw base::Exception("ストリームへの書き込みエラー");
     }
-    if (!MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(temp, target.c_str(), moveFlags)) {
+        const DWORD error = GetLastError();
         DeleteFileW(temp);
+        if (!(moveFlags & MOVEFILE_REPLACE_EXISTING) && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
+            return false;
         throw base::Exception(base::WithFileName("ファイル %s を作成できません", name));
     }
+    return true;
+}
+
+}  // namespace
+
+void WriteFileReplacing(const std::string& name, const std::vector<std::uint8_t>& data) {
+    WriteComplete(name, data, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+bool WriteNewFile(const std::string& name, const std::vector<std::uint8_t>& data) {
+    return WriteComplete(name, data, MOVEFILE_WRITE_THROUGH);
+}
+
+std::vector<std::string> FileNamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW(Wide(folder + "*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                     nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN)) continue;
+        names.push_back(Narrow(found.cFileName));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
 }
 
 }  // namespace ui

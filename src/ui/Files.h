@@ -18,4 +18,12 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& name, std::size_t gra
 // "ファイル %s を作成できません" or "ストリームへの書き込みエラー"; the target is then as it was.
 void WriteFileReplacing(const std::string& name, const std::vector<std::uint8_t>& data);
 
+// Writes data as a new file in the same way, but never over an existing one: false, with
+// nothing written, when the name is taken.
+bool WriteNewFile(const std::string& name, const std::vector<std::uint8_t>& data);
+
+// The names of the files in a folder (given with its trailing backslash), hidden ones and
+// folders left out, in the order the file system gives them.
+std::vector<std::string> FileNamesIn(const std::string& folder);
+
 }  // namespace ui

@@ -28,6 +28,7 @@ struct Seam {
     std::function<int(TPopupMenu&, int x, int y)> Popup;              // chosen item index or -1
     std::function<std::optional<std::string>(const FileDialogRequest&)> FileDialog;  // name or cancel
     std::function<void(TForm&)> ShowModal;  // plays the user until the form closes itself
+    std::function<void()> Beep;             // the system's default sound
 };
 
 Seam& TheSeam();
