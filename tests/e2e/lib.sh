@@ -46,12 +46,12 @@ stop_trapella() {
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 # Clicks a button of the main window's side panel by its top in the panel (168, 200, 232):
-# the client area starts inside a 4-pixel frame and below a 19-pixel caption, the panel 391
-# pixels into it and the buttons 24 pixels into the panel.
+# the client area starts inside a 4-pixel frame and below a 19-pixel caption, the 217-pixel
+# panel lies at its right end and the buttons 24 pixels into the panel.
 panel_button() {  # main window, button top
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(geometry "$1")"
-  xdotool mousemove $((X + 4 + 391 + 24 + 84)) $((Y + 23 + $2 + 12)) click 1
+  xdotool mousemove $((X + 4 + WIDTH - 8 - 217 + 24 + 84)) $((Y + 23 + $2 + 12)) click 1
 }
 
 # Types a path into the file dialog whose title matches the pattern and confirms it.

@@ -41,6 +41,19 @@ protected:
         }
     }
 
+    // A key pressed while modifiers are held, through the program's message loop.
+    static void Press(HWND target, UINT key, bool ctrl = false, bool shift = false) {
+        BYTE state[256];
+        GetKeyboardState(state);
+        state[VK_CONTROL] = ctrl ? 0x80 : 0;
+        state[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(state);
+        PostMessageW(target, WM_KEYDOWN, key, 1);
+        Pump();
+        state[VK_CONTROL] = state[VK_SHIFT] = 0;
+        SetKeyboardState(state);
+    }
+
     std::vector<ui::MessageBoxRequest> Boxes;
     std::vector<ui::ShellRequest> ShellCalls;
 };

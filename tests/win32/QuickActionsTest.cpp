@@ -24,18 +24,6 @@ protected:
         GlobalUnlock(block);
         SendMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
     }
-    // A key pressed while modifiers are held, through the program's message loop.
-    static void Press(HWND target, UINT key, bool ctrl = false, bool shift = false) {
-        BYTE state[256];
-        GetKeyboardState(state);
-        state[VK_CONTROL] = ctrl ? 0x80 : 0;
-        state[VK_SHIFT] = shift ? 0x80 : 0;
-        SetKeyboardState(state);
-        PostMessageW(target, WM_KEYDOWN, key, 1);
-        Pump();
-        state[VK_CONTROL] = state[VK_SHIFT] = 0;
-        SetKeyboardState(state);
-    }
     static std::vector<std::uint8_t> ClipboardDib() {
         std::vector<std::uint8_t> dib;
         if (!OpenClipboard(nullptr)) return dib;
