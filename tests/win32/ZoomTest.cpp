@@ -163,7 +163,7 @@ TEST_F(ZoomTest, TheCutoutFollowsEveryRescale) {
         const graphics::Rect r = Form2->CutoutRect();
         const graphics::TBitmap& shown = Form1->Image1->Picture();
         const graphics::TBitmap& preview = Form1->Image2->Picture();
-        for (const auto [x, y] : {std::pair{0, 0}, std::pair{37, 91}, std::pair{191, 143}}) {
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{37, 91}, std::pair{191, 143}}) {
             const int px = r.Left + x, py = r.Top + y;
             const bool inside = px >= 0 && py >= 0 && px < shown.Width() && py < shown.Height();
             EXPECT_EQ(preview.Pixel(x, y), inside ? shown.Pixel(px, py) : graphics::clBlack) << x << "," << y;
