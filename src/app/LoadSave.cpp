@@ -8,6 +8,7 @@
 #include "graphics/BmpReader.h"
 #include "graphics/BmpWriter.h"
 #include "graphics/JpegWriter.h"
+#include "graphics/PngWriter.h"
 #include "ui/Clipboard.h"
 #include "ui/Files.h"
 #include "ui/Win.h"
@@ -43,9 +44,20 @@ void TForm1::LoadPicture(const std::string& name) {
 
 void TForm1::Button2Click(TComponent*) {
     if (!SaveDialog.Execute()) return;
-    const std::string name = SaveDialog.FileName;
-    const graphics::TBitmap capture = Form2->Capture();
-    WriteFileReplacing(name, app::IsJpegName(name) ? graphics::WriteJpeg(capture) : graphics::WriteBmp(capture));
+    SaveCutout(SaveDialog.FileName);
+}
+
+static std::vector<std::uint8_t> Encode(const graphics::TBitmap& capture, app::SaveFormat format) {
+    switch (format) {
+    case app::SaveFormat::Jpeg: return graphics::WriteJpeg(capture);
+    case app::SaveFormat::Png: return graphics::WritePng(capture);
+    case app::SaveFormat::Bmp: break;
+    }
+    return graphics::WriteBmp(capture);
+}
+
+void TForm1::SaveCutout(const std::string& name) {
+    WriteFileReplacing(name, Encode(Form2->Capture(), app::SaveFormatFor(name)));
 }
 
 void TForm1::CopyCutout() {

@@ -50,7 +50,7 @@ TForm1::TForm1()
     Label8->OnClick = [this](TComponent* s) { Label8Click(s); };
 
     OpenDialog.Filter = "ロゴファイル(*.BMP;*.SYS)|*.BMP;*.SYS";
-    SaveDialog.Filter = "JPEGファイル(*.JPG)|*.JPG|ビットマップファイル(*.BMP)|*.BMP";
+    SaveDialog.Filter = "JPEGファイル(*.JPG)|*.JPG|ビットマップファイル(*.BMP)|*.BMP|PNG ファイル(*.PNG)|*.PNG";
     SaveDialog.DefaultExt = "JPG";
     SusiePlugIn = std::make_unique<plugins::TSusiePlugIn>();
     DragAcceptFiles(Handle(), TRUE);

@@ -41,6 +41,8 @@ public:
     void CopyCutout();
     bool ShortCut(UINT virtualKey) override;
     void Button2Click(ui::TComponent* Sender);
+    // The save command's steps after the dialog: the capture in the format the name asks for.
+    void SaveCutout(const std::string& fileName);
     void Button3Click(ui::TComponent* Sender);
     void Label6Click(ui::TComponent* Sender);
     void Label8Click(ui::TComponent* Sender);
