@@ -1,5 +1,6 @@
 // The main window's load and save commands.
 #include <algorithm>
+#include <utility>
 
 #include "app/FileNames.h"
 #include "app/Unit1.h"
@@ -60,6 +61,17 @@ void TForm1::SaveCutout(const std::string& name) {
     WriteFileReplacing(name, Encode(Form2->Capture(), app::SaveFormatFor(name)));
 }
 
+// Registered rather than a WM_APP number, which the form layer uses for its own messages.
+static UINT OpenAtStartMessage() {
+    static const UINT message = RegisterWindowMessageW(L"Trapella.OpenAtStart");
+    return message;
+}
+
+void TForm1::OpenAtStart(const std::string& name) {
+    startFile_ = name;
+    PostMessageW(Handle(), OpenAtStartMessage(), 0, 0);
+}
+
 void TForm1::CopyCutout() {
     const std::vector<std::uint8_t> file = graphics::WriteBmp(Form2->Capture());
     constexpr std::size_t FileHeaderSize = 14;  // the clipboard's DIB is the file without it
@@ -79,6 +91,10 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         name.resize(DragQueryFileW(drop, 0, name.data(), static_cast<UINT>(name.size())));
         DragFinish(drop);
         if (!name.empty()) LoadPicture(Narrow(name));
+        return 0;
+    }
+    if (message == OpenAtStartMessage() && !startFile_.empty()) {
+        LoadPicture(std::exchange(startFile_, std::string()));
         return 0;
     }
     return TForm::WndProc(message, wParam, lParam);

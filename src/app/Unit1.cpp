@@ -60,9 +60,11 @@ TForm1::TForm1()
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-    // Plug-ins of the current folder, then of the viewer's plug-in folder.
+    // Plug-ins of the current folder, of the program's own folder (the bundled ones, when the
+    // shell started the program elsewhere), then of the viewer's plug-in folder.
     const std::string folder = app::RegisteredPluginFolder();
     SusiePlugIn->LoadPlugIns("*.SPI");
+    if (const std::string own = app::ProgramFolderUnlessCurrent(); !own.empty()) SusiePlugIn->LoadPlugIns(own + "*.SPI");
     if (!folder.empty()) SusiePlugIn->LoadPlugIns(folder + "*.SPI");
     if (SusiePlugIn->Count() > 0) {
         std::vector<std::string> extensions;

@@ -37,6 +37,9 @@ public:
     void L1Click(ui::TComponent* Sender);
     // The load command's steps after the dialog, for a chosen or dropped file.
     void LoadPicture(const std::string& fileName);
+    // Opens a file named on the command line once the message loop runs, so the windows are
+    // shown first and a failure shows its error box as the load command's would.
+    void OpenAtStart(const std::string& fileName);
     // Puts the cut-out on the clipboard as a device-independent bitmap (Ctrl+C).
     void CopyCutout();
     bool ShortCut(UINT virtualKey) override;
@@ -55,12 +58,14 @@ public:
 
     static constexpr int PanelWidth = 217;
 
-
 protected:
     const graphics::TBitmap* PaletteSource() const override { return &Image1->Picture(); }
     SIZE ScrollExtent() const override;
     void AlignControls() override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    std::string startFile_;  // named on the command line, opened by a posted message
 };
 
 extern TForm1* Form1;

@@ -21,8 +21,10 @@ pixel() {
   import -window root -crop "1x1+$1+$2" -depth 8 txt:- | tail -n 1 | grep -o '#[0-9A-F]\{6\}' | head -n 1
 }
 
-start_trapella() {  # exe, working folder
-  (cd "$2" && exec "$TRAPELLA_WINE" "$1") >/dev/null 2>&1 &
+start_trapella() {  # exe, working folder, arguments...
+  local exe=$1 folder=$2
+  shift 2
+  (cd "$folder" && exec "$TRAPELLA_WINE" "$exe" "$@") >/dev/null 2>&1 &
   TRAPELLA_PID=$!
 }
 
