@@ -33,7 +33,7 @@ TForm1::TForm1()
     Button3->OnClick = [this](TComponent* s) { Button3Click(s); };
 
     GroupBox1 = std::make_unique<TGroupBox>(*PanelEx1, 8, 264, 201, 153);
-    Label1 = std::make_unique<TLabel>(*GroupBox1, 12, 13, "Ｔｒａｐｅｌｌａ version 1.10");
+    Label1 = std::make_unique<TLabel>(*GroupBox1, 12, 13, std::string("Ｔｒａｐｅｌｌａ version ") + app::Version);
     Label2 = std::make_unique<TLabel>(*GroupBox1, 48, 40, "Programmed by");
     Label3 = std::make_unique<TLabel>(*GroupBox1, 14, 53, "the Trapella developers");
     Label5 = std::make_unique<TLabel>(*GroupBox1, 8, 80, "Support WEBPAGE URL:");
