@@ -21,16 +21,6 @@ eval "$(geometry "$cut")"
 eval "$(geometry "$zoom")"
 [ "$WIDTH" -gt 511 ] && [ "$HEIGHT" -gt 53 ] || fail "zoom window is ${WIDTH}x${HEIGHT}"
 
-# Drags a window by its caption by (dx, dy) and waits until it got there.
-drag() {
-  local w=$1 dx=$2 dy=$3 sx sy
-  eval "$(geometry "$w")"; sx=$X; sy=$Y
-  xdotool mousemove $((sx + 100)) $((sy + 10)) mousedown 1
-  xdotool mousemove $((sx + 100 + dx / 2)) $((sy + 10 + dy / 2))
-  xdotool mousemove $((sx + 100 + dx)) $((sy + 10 + dy)) mouseup 1
-  at() { eval "$(geometry "$w")"; [ "$X,$Y" = "$((sx + dx)),$((sy + dy))" ] && echo yes; }
-  wait_for at >/dev/null
-}
 # The zoom window starts over the cut-out window's caption: move it away first.
 drag "$zoom" 300 600
 drag "$cut" 60 60
