@@ -1,6 +1,9 @@
 #pragma once
 
-// The support addresses of the about panel, set by the build.
+// The version and the support addresses of the about panel, set by the build.
+#ifndef TRAPELLA_VERSION
+#error "TRAPELLA_VERSION comes from the project's version in CMakeLists.txt"
+#endif
 #ifndef TRAPELLA_SUPPORT_URL
 #define TRAPELLA_SUPPORT_URL "https://trapella.example.org/"
 #endif
@@ -9,6 +12,7 @@
 #endif
 
 namespace app {
+inline constexpr const char* Version = TRAPELLA_VERSION;
 inline constexpr const char* SupportUrl = TRAPELLA_SUPPORT_URL;
 inline constexpr const char* SupportMail = TRAPELLA_SUPPORT_MAIL;
 }  // namespace app

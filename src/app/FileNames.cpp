@@ -17,6 +17,11 @@ bool IsLogoFile(std::string_view fileName) {
     return ext == ".SYS" || ext == ".BMP";
 }
 
-bool IsJpegName(std::string_view fileName) { return UpperExtension(fileName) == ".JPG"; }
+SaveFormat SaveFormatFor(std::string_view fileName) {
+    const std::string ext = UpperExtension(fileName);
+    if (ext == ".JPG" || ext == ".JPEG") return SaveFormat::Jpeg;
+    if (ext == ".PNG") return SaveFormat::Png;
+    return SaveFormat::Bmp;
+}
 
 }  // namespace app

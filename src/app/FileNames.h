@@ -11,7 +11,10 @@ std::string UpperExtension(std::string_view fileName);
 // A bitmap or start-up logo file by its name: ".BMP" or ".SYS" in any case.
 bool IsLogoFile(std::string_view fileName);
 
-// The save command writes JPEG for ".JPG" in any case and BMP for every other name.
-bool IsJpegName(std::string_view fileName);
+enum class SaveFormat { Bmp, Jpeg, Png };
+
+// What the save command writes under a name: JPEG for ".JPG" and ".JPEG", PNG for ".PNG" (in
+// any case), BMP for every other name, one without an extension included.
+SaveFormat SaveFormatFor(std::string_view fileName);
 
 }  // namespace app

@@ -1,5 +1,6 @@
 // The main window's load and save commands.
 #include <algorithm>
+#include <utility>
 
 #include "app/FileNames.h"
 #include "app/Unit1.h"
@@ -8,6 +9,7 @@
 #include "graphics/BmpReader.h"
 #include "graphics/BmpWriter.h"
 #include "graphics/JpegWriter.h"
+#include "graphics/PngWriter.h"
 #include "ui/Clipboard.h"
 #include "ui/Files.h"
 #include "ui/Win.h"
@@ -42,16 +44,37 @@ void TForm1::LoadPicture(const std::string& name) {
     Form2->FormPaint();
 }
 
-std::vector<std::uint8_t> TForm1::EncodeCutout(const std::string& fileName) {
-    const graphics::TBitmap capture = Form2->Capture();
-    return app::IsJpegName(fileName) ? graphics::WriteJpeg(capture) : graphics::WriteBmp(capture);
-}
-
 void TForm1::Button2Click(TComponent*) {
     if (!SaveDialog.Execute()) return;
     const std::string name = SaveDialog.FileName;
-    WriteFileReplacing(name, EncodeCutout(name));
+    SaveCutout(name);
     LastSaveName = name;
+}
+
+static std::vector<std::uint8_t> Encode(const graphics::TBitmap& capture, app::SaveFormat format) {
+    switch (format) {
+    case app::SaveFormat::Jpeg: return graphics::WriteJpeg(capture);
+    case app::SaveFormat::Png: return graphics::WritePng(capture);
+    case app::SaveFormat::Bmp: break;
+    }
+    return graphics::WriteBmp(capture);
+}
+
+std::vector<std::uint8_t> TForm1::EncodeCutout(const std::string& name) {
+    return Encode(Form2->Capture(), app::SaveFormatFor(name));
+}
+
+void TForm1::SaveCutout(const std::string& name) { WriteFileReplacing(name, EncodeCutout(name)); }
+
+// Registered rather than a WM_APP number, which the form layer uses for its own messages.
+static UINT OpenAtStartMessage() {
+    static const UINT message = RegisterWindowMessageW(L"Trapella.OpenAtStart");
+    return message;
+}
+
+void TForm1::OpenAtStart(const std::string& name) {
+    startFile_ = name;
+    PostMessageW(Handle(), OpenAtStartMessage(), 0, 0);
 }
 
 void TForm1::CopyCutout() {
@@ -81,6 +104,10 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         name.resize(DragQueryFileW(drop, 0, name.data(), static_cast<UINT>(name.size())));
         DragFinish(drop);
         if (!name.empty()) LoadPicture(Narrow(name));
+        return 0;
+    }
+    if (message == OpenAtStartMessage() && !startFile_.empty()) {
+        LoadPicture(std::exchange(startFile_, std::string()));
         return 0;
     }
     return TForm::WndProc(message, wParam, lParam);

@@ -1,5 +1,7 @@
 #include "app/PluginFolder.h"
 
+#include <iterator>
+
 #include "ui/Win.h"
 
 namespace app {
@@ -23,6 +25,20 @@ std::string RegisteredPluginFolder() {
     std::string folder = ui::Narrow(value);
     if (!folder.empty() && folder.back() != '\\') folder += '\\';
     return folder;
+}
+
+std::string ProgramFolderUnlessCurrent() {
+    wchar_t program[MAX_PATH * 4] = {}, current[MAX_PATH * 4] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, program, static_cast<DWORD>(std::size(program)) - 1);
+    std::wstring folder(program, length);
+    folder.resize(folder.find_last_of(L'\\') + 1);  // npos + 1: no folder at all
+    const DWORD currentLength = GetCurrentDirectoryW(static_cast<DWORD>(std::size(current)) - 1, current);
+    std::wstring here(current, currentLength < std::size(current) ? currentLength : 0);
+    if (!here.empty() && here.back() != L'\\') here += L'\\';
+    if (folder.empty() || CompareStringOrdinal(folder.c_str(), static_cast<int>(folder.size()), here.c_str(),
+                                               static_cast<int>(here.size()), TRUE) == CSTR_EQUAL)
+        return "";
+    return ui::Narrow(folder);
 }
 
 }  // namespace app

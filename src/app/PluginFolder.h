@@ -9,6 +9,11 @@ namespace app {
 // the value is not text (an expandable string is used as stored).
 std::string RegisteredPluginFolder();
 
+// The program's own folder with a trailing backslash, where its bundled plug-ins lie; empty when
+// it is the current folder, whose scan finds them already. Started through "Open with", a file
+// association or a drop onto its icon, the program runs in another folder.
+std::string ProgramFolderUnlessCurrent();
+
 // The open dialog's filter for the readable formats: first every pattern at once, then one
 // entry per plug-in: 画像ファイル(*.BMP;*.SYS;*.PIC)|*.BMP;*.SYS;*.PIC|*.PIC形式|*.PIC
 std::string OpenFilterWithPlugins(const std::vector<std::string>& extensions);

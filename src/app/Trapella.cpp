@@ -1,4 +1,6 @@
+#include "app/CommandLine.h"
 #include "app/Forms.h"
+#include "app/Unit1.h"
 #include "ui/Application.h"
 #include "ui/WinControl.h"
 #include "ui/Win.h"
@@ -10,7 +12,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         app::CreateForms();
         created = true;
     });
-    if (created) ui::Application->Run();
+    if (created) {
+        if (const std::string file = app::FirstFileArgument(GetCommandLineW()); !file.empty())
+            Form1->OpenAtStart(file);
+        ui::Application->Run();
+    }
     app::DestroyForms();
     return created ? 0 : 1;
 }

@@ -33,7 +33,7 @@ TForm1::TForm1()
     Button3->OnClick = [this](TComponent* s) { Button3Click(s); };
 
     GroupBox1 = std::make_unique<TGroupBox>(*PanelEx1, 8, 264, 201, 153);
-    Label1 = std::make_unique<TLabel>(*GroupBox1, 12, 13, "Ｔｒａｐｅｌｌａ version 1.10");
+    Label1 = std::make_unique<TLabel>(*GroupBox1, 12, 13, std::string("Ｔｒａｐｅｌｌａ version ") + app::Version);
     Label2 = std::make_unique<TLabel>(*GroupBox1, 48, 40, "Programmed by");
     Label3 = std::make_unique<TLabel>(*GroupBox1, 14, 53, "the Trapella developers");
     Label5 = std::make_unique<TLabel>(*GroupBox1, 8, 80, "Support WEBPAGE URL:");
@@ -50,7 +50,7 @@ TForm1::TForm1()
     Label8->OnClick = [this](TComponent* s) { Label8Click(s); };
 
     OpenDialog.Filter = "ロゴファイル(*.BMP;*.SYS)|*.BMP;*.SYS";
-    SaveDialog.Filter = "JPEGファイル(*.JPG)|*.JPG|ビットマップファイル(*.BMP)|*.BMP";
+    SaveDialog.Filter = "JPEGファイル(*.JPG)|*.JPG|ビットマップファイル(*.BMP)|*.BMP|PNG ファイル(*.PNG)|*.PNG";
     SaveDialog.DefaultExt = "JPG";
     SusiePlugIn = std::make_unique<plugins::TSusiePlugIn>();
     DragAcceptFiles(Handle(), TRUE);
@@ -60,9 +60,11 @@ TForm1::TForm1()
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-    // Plug-ins of the current folder, then of the viewer's plug-in folder.
+    // Plug-ins of the current folder, of the program's own folder (the bundled ones, when the
+    // shell started the program elsewhere), then of the viewer's plug-in folder.
     const std::string folder = app::RegisteredPluginFolder();
     SusiePlugIn->LoadPlugIns("*.SPI");
+    if (const std::string own = app::ProgramFolderUnlessCurrent(); !own.empty()) SusiePlugIn->LoadPlugIns(own + "*.SPI");
     if (!folder.empty()) SusiePlugIn->LoadPlugIns(folder + "*.SPI");
     if (SusiePlugIn->Count() > 0) {
         std::vector<std::string> extensions;

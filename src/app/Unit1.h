@@ -42,6 +42,9 @@ public:
     void L1Click(ui::TComponent* Sender);
     // The load command's steps after the dialog, for a chosen or dropped file.
     void LoadPicture(const std::string& fileName);
+    // Opens a file named on the command line once the message loop runs, so the windows are
+    // shown first and a failure shows its error box as the load command's would.
+    void OpenAtStart(const std::string& fileName);
     // Puts the cut-out on the clipboard as a device-independent bitmap (Ctrl+C).
     void CopyCutout();
     // Opens the next (Page Down) or previous (Page Up) picture of the shown picture's folder, in
@@ -52,6 +55,8 @@ public:
     void QuickSave();
     bool ShortCut(UINT virtualKey) override;
     void Button2Click(ui::TComponent* Sender);
+    // The save command's steps after the dialog: the capture in the format the name asks for.
+    void SaveCutout(const std::string& fileName);
     void Button3Click(ui::TComponent* Sender);
     void Label6Click(ui::TComponent* Sender);
     void Label8Click(ui::TComponent* Sender);
@@ -64,17 +69,17 @@ public:
 
     static constexpr int PanelWidth = 217;
 
-
-private:
-    // The cut-out in the format the name's extension asks for.
-    static std::vector<std::uint8_t> EncodeCutout(const std::string& fileName);
-    std::unique_ptr<ui::TNote> quickSaveNote_;
-
 protected:
     const graphics::TBitmap* PaletteSource() const override { return &Image1->Picture(); }
     SIZE ScrollExtent() const override;
     void AlignControls() override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    // The cut-out in the format the name's extension asks for.
+    static std::vector<std::uint8_t> EncodeCutout(const std::string& fileName);
+    std::string startFile_;  // named on the command line, opened by a posted message
+    std::unique_ptr<ui::TNote> quickSaveNote_;
 };
 
 extern TForm1* Form1;

@@ -35,8 +35,14 @@ void TWinControl::RegisterClasses(HINSTANCE instance) {
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         wc.lpszClassName = name;
-        wc.hIcon = name == std::wstring_view(L"TrapellaForm") ? LoadIconW(instance, MAKEINTRESOURCEW(1)) : nullptr;
-        if (!wc.hIcon && name == std::wstring_view(L"TrapellaForm")) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+        if (name == std::wstring_view(L"TrapellaForm")) {
+            wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+            // The caption takes the icon's own small image rather than the large one shrunk.
+            wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                       GetSystemMetrics(SM_CXSMICON),
+                                                       GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+            if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+        }
         RegisterClassExW(&wc);
     }
 }

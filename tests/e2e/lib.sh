@@ -32,14 +32,27 @@ pixel() {
   import -window root -crop "1x1+$1+$2" -depth 8 txt:- | tail -n 1 | grep -o '#[0-9A-F]\{6\}' | head -n 1
 }
 
-start_trapella() {  # exe, working folder
-  (cd "$2" && exec "$TRAPELLA_WINE" "$1") >/dev/null 2>&1 &
+start_trapella() {  # exe, working folder, arguments...
+  local exe=$1 folder=$2
+  shift 2
+  (cd "$folder" && exec "$TRAPELLA_WINE" "$exe" "$@") >/dev/null 2>&1 &
   TRAPELLA_PID=$!
 }
 
 stop_trapella() {
   kill "$TRAPELLA_PID" 2>/dev/null || true
   "$(dirname "$TRAPELLA_WINE")/wineserver" -k 2>/dev/null || true
+}
+
+# Drags a window by its caption by (dx, dy) and waits until it got there.
+drag() {
+  local w=$1 dx=$2 dy=$3 sx sy
+  eval "$(geometry "$w")"; sx=$X; sy=$Y
+  xdotool mousemove $((sx + 100)) $((sy + 10)) mousedown 1
+  xdotool mousemove $((sx + 100 + dx / 2)) $((sy + 10 + dy / 2))
+  xdotool mousemove $((sx + 100 + dx)) $((sy + 10 + dy)) mouseup 1
+  at() { eval "$(geometry "$w")"; [ "$X,$Y" = "$((sx + dx)),$((sy + dy))" ] && echo yes; }
+  wait_for at >/dev/null
 }
 
 # A Linux path as Wine's Z: drive shows it.

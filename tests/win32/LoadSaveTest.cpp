@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "FormsFixture.h"
 #include "base/Exception.h"
 #include "TempFolder.h"
@@ -137,29 +139,28 @@ TEST_F(LoadSaveTest, CancellingTheDialogsDoesNothing) {
     EXPECT_TRUE(Form1->Image1->Picture().Empty());
 }
 
-TEST_F(LoadSaveTest, SaveWritesJpegOnlyForDotJpgAndBmpOtherwise) {
+TEST_F(LoadSaveTest, SaveWritesJpegForJpgAndJpegPngForPngAndBmpOtherwise) {
     Load(PatternFile("p.bmp", 400, 300));
+    const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8}, bmp = {'B', 'M'},
+                                    png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     const struct {
         const char* Name;
-        bool Jpeg;
-    } cases[] = {{"cut.jpg", true}, {"CUT2.JPG", true}, {"cut.jpeg", false}, {"cut.bmp", false}, {"cut", false}};
+        const std::vector<std::uint8_t>& Signature;
+    } cases[] = {{"cut.jpg", jpeg},   {"CUT2.JPG", jpeg}, {"cut.jpeg", jpeg},  {"Cut3.JPEG", jpeg},
+                 {"cut.png", png},    {"CUT4.Png", png},  {"cut.png.bmp", bmp}, {"cut.bmp", bmp},
+                 {"cut.jpe", bmp},    {"cut", bmp}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         SaveAs(Folder.Path(c.Name));
         ASSERT_TRUE(Boxes.empty()) << Boxes[0].Text;
         const std::vector<std::uint8_t> bytes = Folder.Read(c.Name);
-        ASSERT_GE(bytes.size(), 2u);
-        if (c.Jpeg) {
-            EXPECT_EQ(bytes[0], 0xFF);
-            EXPECT_EQ(bytes[1], 0xD8);
-        } else {
-            EXPECT_EQ(bytes[0], 'B');
-            EXPECT_EQ(bytes[1], 'M');
-        }
+        ASSERT_GE(bytes.size(), c.Signature.size());
+        EXPECT_TRUE(std::equal(c.Signature.begin(), c.Signature.end(), bytes.begin()));
     }
     ASSERT_FALSE(Requests.empty());
     EXPECT_TRUE(Requests.back().Save);
-    EXPECT_EQ(Requests.back().Filter, "JPEGファイル(*.JPG)|*.JPG|ビットマップファイル(*.BMP)|*.BMP");
+    EXPECT_EQ(Requests.back().Filter,
+              "JPEGファイル(*.JPG)|*.JPG|ビットマップファイル(*.BMP)|*.BMP|PNG ファイル(*.PNG)|*.PNG");
     EXPECT_EQ(Requests.back().FilterIndex, 1);
     EXPECT_EQ(Requests.back().DefaultExt, "JPG");
 }
