@@ -8,6 +8,7 @@
 #include "graphics/BmpReader.h"
 #include "graphics/BmpWriter.h"
 #include "graphics/JpegWriter.h"
+#include "ui/Application.h"
 #include "ui/Clipboard.h"
 #include "ui/Files.h"
 #include "ui/Win.h"
@@ -30,7 +31,12 @@ void TForm1::LoadPicture(const std::string& name) {
         graphics::ReadBmp(file.data(), file.size(), picture);
     } else if (!SusiePlugIn->LoadFromFile(name, &picture)) {
         // Going on would replace the unscaled original by the picture at the magnification shown.
-        throw base::Exception(base::WithFileName("%s を読み込めるプラグインがありません", name));
+        const base::Exception failure(base::WithFileName("%s を読み込めるプラグインがありません", name));
+        if (!SusiePlugIn->HasNewlyFaulted()) throw failure;
+        // The load's own failure first, then what happened to the plug-ins on the way.
+        Application->HandleException(failure);
+        TellFaultedPlugIns();
+        return;
     }
     FullSizeBitmap->Assign(picture);
     displayed.Take(std::move(picture));
@@ -39,6 +45,17 @@ void TForm1::LoadPicture(const std::string& name) {
     Image2->Picture().SetPalette(displayed.Palette());
     Form2->LastLeft -= 1;
     Form2->FormPaint();
+    TellFaultedPlugIns();
+}
+
+void TForm1::TellFaultedPlugIns() {
+    const std::vector<std::string> names = SusiePlugIn->TakeNewlyFaulted();
+    if (names.empty()) return;
+    // What was loaded is on the screen before the first box covers part of it.
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    for (const std::string& name : names)
+        Application->HandleException(base::Exception(
+            base::WithFileName("プラグイン %s で例外が発生しました。このプラグインは以後使用しません", name)));
 }
 
 void TForm1::Button2Click(TComponent*) {
@@ -67,6 +84,10 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         name.resize(DragQueryFileW(drop, 0, name.data(), static_cast<UINT>(name.size())));
         DragFinish(drop);
         if (!name.empty()) LoadPicture(Narrow(name));
+        return 0;
+    }
+    if (message == TellFaultsMessage) {
+        TellFaultedPlugIns();
         return 0;
     }
     return TForm::WndProc(message, wParam, lParam);

@@ -37,6 +37,9 @@ public:
     void L1Click(ui::TComponent* Sender);
     // The load command's steps after the dialog, for a chosen or dropped file.
     void LoadPicture(const std::string& fileName);
+    // One error box for each plug-in set aside after a fault since the last time, once the
+    // command that met the fault has done its work.
+    void TellFaultedPlugIns();
     // Puts the cut-out on the clipboard as a device-independent bitmap (Ctrl+C).
     void CopyCutout();
     bool ShortCut(UINT virtualKey) override;
@@ -52,6 +55,8 @@ public:
                                const std::string& directory, int showCommand);
 
     static constexpr int PanelWidth = 217;
+    // Posted when the start-up scan set plug-ins aside: the boxes come once the window is up.
+    static constexpr UINT TellFaultsMessage = WM_APP + 1;
 
 
 protected:
