@@ -1,5 +1,6 @@
 // Decoding a 6000 x 4000 picture: our decoders into a block of DIB rows, and the libraries'
-// plain decoders into a buffer of their own output rows for comparison.
+// plain decoders into a buffer of their own output rows for comparison; and hostile files, whose
+// cost must stay within that of a normal one of their size, beside such a normal one.
 //   trapella_spi_bench [--write-pictures=FOLDER] [benchmark options]
 // --write-pictures also saves the pictures (photo.jpg, photo-progressive.jpg, photo.png) for
 // other decoders to be timed on.
@@ -163,6 +164,70 @@ void LibpngAlone(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * std::int64_t{Width} * Height);
 }
 
+// A 16,000 x 16,000 greyscale progressive picture two ways: a hostile file of about 10 KB (one DC
+// scan, then 999 AC scans without data; refused once past the hundredth scan) and a normal one.
+constexpr int LargeSide = 16000;
+
+const Bytes& HostileJpeg() {
+    static const Bytes file = EmptyScansJpeg(LargeSide, LargeSide, 999);
+    return file;
+}
+
+const Bytes& LargeJpeg() {
+    static const Bytes file = [] {
+        JpegPicture p;
+        p.Width = p.Height = LargeSide;
+        p.Input = p.Stored = JCS_GRAYSCALE;
+        p.Quality = 90;
+        p.Progressive = true;
+        p.Samples.resize(std::size_t(LargeSide) * LargeSide);
+        std::uint8_t* s = p.Samples.data();
+        for (unsigned y = 0; y < unsigned(LargeSide); ++y)
+            for (unsigned x = 0; x < unsigned(LargeSide); ++x)
+                *s++ = static_cast<std::uint8_t>((x / 9 + y / 13 + Sample(x, y, 0, 24)) & 0xFF);
+        return WriteJpeg(p);
+    }();
+    return file;
+}
+
+void Large(benchmark::State& state, const Bytes& file, spi::Result expected) {
+    Sink sink;
+    for (auto _ : state) {
+        if (spi::DecodeJpeg(file.data(), file.size(), sink) != expected) state.SkipWithError("unexpected result");
+    }
+    state.counters["file KB"] = double(file.size()) / 1e3;
+}
+
+void OurJpegHostileScans16000(benchmark::State& state) { Large(state, HostileJpeg(), spi::Result::BrokenData); }
+void OurJpegProgressive16000(benchmark::State& state) { Large(state, LargeJpeg(), spi::Result::Ok); }
+
+// The photo's PNG with its compressed data cut into IDAT chunks of one byte each: thirteen times
+// the file, a chunk to handle for every byte.
+const Bytes& PngInOneByteChunks() {
+    static const Bytes file = [] {
+        const Bytes& png = Png(false);
+        Bytes data, out(png.begin(), png.begin() + 8), last;
+        for (std::size_t at = 8; at + 12 <= png.size();) {
+            const std::size_t length = std::size_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+            const Bytes chunk(png.begin() + std::ptrdiff_t(at), png.begin() + std::ptrdiff_t(at + 12 + length));
+            if (std::memcmp(&png[at + 4], "IDAT", 4) == 0) {
+                for (std::size_t i = 0; i < length; ++i) {
+                    const std::size_t start = out.size();
+                    out.insert(out.end(), {0, 0, 0, 1, 'I', 'D', 'A', 'T', chunk[8 + i], 0, 0, 0, 0});
+                    FixChunkCrc(out, start);
+                }
+            } else {
+                out.insert(out.end(), chunk.begin(), chunk.end());
+            }
+            at += 12 + length;
+        }
+        return out;
+    }();
+    return file;
+}
+
+void OurPngInOneByteChunks(benchmark::State& state) { Decode(state, PngInOneByteChunks(), spi::DecodePng); }
+
 BENCHMARK(OurJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibjpegAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurJpegProgressive)->Unit(benchmark::kMillisecond);
@@ -170,6 +235,9 @@ BENCHMARK(OurJpegTurnedAQuarter)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibpngAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurPngWithAlpha)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurPngInOneByteChunks)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurJpegProgressive16000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OurJpegHostileScans16000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void WritePictures(const std::string& folder) {
     const struct {

@@ -50,6 +50,13 @@ struct Decoder {
     std::uint32_t RowsRead = 0;
     std::uint32_t RowsWhole = UINT32_MAX;  // rows made before the data ran out, once it has
 
+    PictureSink* Sink = nullptr;  // while the picture is decoded (not while the header is read)
+    int Scans = 1;                // scans in the data: the passes a multi-scan file takes in
+    bool MultiScan = false;       // all scans are taken in before the first row comes out
+    bool Output = false;          // rows are coming out
+    std::uint32_t NextReport = 0;  // the next band's first row, in units of the picture's rows
+    bool Stopped = false;          // the sink asked to stop
+
     Decoder() {
         // Zeroed: destroying after a failed create finds no memory manager.
         std::memset(&Cinfo, 0, sizeof Cinfo);
@@ -99,13 +106,48 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
     src->bytes_in_buffer -= static_cast<std::size_t>(count);
 }
 
-// A progressive file may hold any number of scans, each refining the whole picture: a hostile
-// one with thousands would keep the decoder busy for minutes.
-constexpr int MaxScans = 1000;
+// A progressive file may hold any number of scans, each refining the whole picture. Encoders
+// write about ten; a hundred keeps the time a hostile file can take (scans that add nothing to
+// a large picture) within that of a normal decode of its size.
+constexpr int MaxScans = 100;
 
-void CountScans(j_common_ptr cinfo) {
-    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxScans)
-        ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
+// Start-of-scan markers in the data (an embedded thumbnail's count too: an estimate).
+int CountScanMarkers(const std::uint8_t* data, std::size_t size) {
+    int scans = 0;
+    for (std::size_t i = 0; i + 1 < size; ++i)
+        if (data[i] == 0xFF && data[i + 1] == 0xDA) ++scans;
+    return std::max(scans, 1);
+}
+
+// libjpeg's progress monitor, called for every row of iMCUs while the scans are taken in and for
+// every output row. Progress goes to the sink in rows of the picture, at the start of each band:
+// a multi-scan file's scans count for the first half, its rows coming out for the second. A stop
+// the sink asks for, and a file with too many scans, end the decode from here.
+void Monitor(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    const auto dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (dinfo->input_scan_number > MaxScans) ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
+    Decoder& d = *reinterpret_cast<ErrorManager*>(cinfo->err)->Owner;
+    if (!d.Sink) return;
+    const std::uint64_t height = dinfo->output_height;  // rows as stored, whatever the orientation
+    std::uint64_t done;
+    if (!d.MultiScan) {
+        done = height * dinfo->output_scanline / dinfo->output_height;
+    } else if (d.Output) {
+        done = height / 2 + (height - height / 2) * dinfo->output_scanline / dinfo->output_height;
+    } else {
+        const std::uint64_t rows = std::max<JDIMENSION>(dinfo->total_iMCU_rows, 1);
+        const std::uint64_t scan = static_cast<std::uint64_t>(std::clamp(dinfo->input_scan_number, 1, d.Scans)) - 1;
+        const std::uint64_t row = std::min<std::uint64_t>(dinfo->input_iMCU_row, rows);
+        done = height / 2 * (scan * rows + row) / (static_cast<std::uint64_t>(d.Scans) * rows);
+    }
+    while (d.NextReport <= done && d.NextReport < height) {
+        if (!d.Sink->Progress(static_cast<int>(d.NextReport), static_cast<int>(height))) {
+            d.Stopped = true;
+            std::longjmp(d.Err.Jump, 1);
+        }
+        d.NextReport += BandRows;
+    }
 }
 
 Result Failure(const Decoder& d) {
@@ -135,7 +177,7 @@ void ReadHeader(Decoder& d, const std::uint8_t* data, std::size_t size) {
     src.next_input_byte = data;
     src.bytes_in_buffer = size;
     d.Cinfo.src = &src;
-    d.Monitor.progress_monitor = CountScans;
+    d.Monitor.progress_monitor = Monitor;
     d.Cinfo.progress = &d.Monitor;
     jpeg_save_markers(&d.Cinfo, JPEG_APP0 + 1, 0xFFFF);
 
@@ -262,14 +304,16 @@ enum class Outcome { Done, Stopped, Failed };
 // Decodes the rows. Holds no object with a destructor: a library error longjmps back here,
 // after which d.RowsRead tells how far it got, d.Pending how many of those wait in the band.
 Outcome ReadRows(Decoder& d, PictureSink& sink, const RowWriter& rows) {
-    if (setjmp(d.Err.Jump)) return Outcome::Failed;
+    if (setjmp(d.Err.Jump)) return d.Stopped ? Outcome::Stopped : Outcome::Failed;
+    d.Sink = &sink;  // progress from the monitor from now on
+    d.MultiScan = jpeg_has_multiple_scans(&d.Cinfo);
     jpeg_start_decompress(&d.Cinfo);
+    d.Output = true;
     const std::uint32_t width = d.Cinfo.output_width, height = d.Cinfo.output_height;
     const bool direct = d.Orientation == 1 && d.Channels * 8 == d.Format.BitCount;
     const std::size_t pitch = std::size_t{width} * d.Channels;
     while (d.Cinfo.output_scanline < height) {
         const std::uint32_t y = d.Cinfo.output_scanline;
-        if (y % BandRows == 0 && !sink.Progress(static_cast<int>(y), static_cast<int>(height))) return Outcome::Stopped;
         std::uint8_t* line = direct ? rows.Row(y) : d.Band + d.Pending * pitch;
         if (jpeg_read_scanlines(&d.Cinfo, &line, 1) != 1) return Outcome::Failed;
         ++d.RowsRead;
@@ -301,6 +345,7 @@ Result DecodeJpeg(const std::uint8_t* data, std::size_t size, PictureSink& sink)
     if (!IsJpeg(data, size)) return Result::UnknownFormat;
     Decoder d;
     if (const Result result = Header(d, data, size); result != Result::Ok) return result;
+    d.Scans = CountScanMarkers(data, size);
     const std::size_t pitch = std::size_t{d.Cinfo.output_width} * d.Channels;
     d.Band = new (std::nothrow) std::uint8_t[pitch * BandRows];
     if (!d.Band) return Result::NoMemory;

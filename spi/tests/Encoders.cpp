@@ -225,6 +225,26 @@ Bytes WriteJpeg(const JpegPicture& p) {
     return out;
 }
 
+Bytes EmptyScansJpeg(int width, int height, int emptyScans) {
+    JpegPicture p;
+    p.Width = p.Height = 16;
+    p.Input = p.Stored = JCS_GRAYSCALE;
+    p.Samples.assign(16 * 16, 128);
+    p.Scans = {jpeg_scan_info{1, {0, 0, 0, 0}, 0, 0, 0, 0}};  // the DC scan alone
+    Bytes file = WriteJpeg(p);
+    for (std::size_t at = 0; at + 9 < file.size(); ++at)
+        if (file[at] == 0xFF && file[at + 1] == 0xC2) {  // the progressive frame's size
+            file[at + 5] = static_cast<std::uint8_t>(height >> 8), file[at + 6] = static_cast<std::uint8_t>(height);
+            file[at + 7] = static_cast<std::uint8_t>(width >> 8), file[at + 8] = static_cast<std::uint8_t>(width);
+            break;
+        }
+    // An AC table of one code, then the scans: component 1, AC table 0, coefficients 1 to 63.
+    Bytes tail = {0xFF, 0xC4, 0x00, 0x14, 0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00};
+    for (int i = 0; i < emptyScans; ++i) tail.insert(tail.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F, 0x00});
+    file.insert(file.end() - 2, tail.begin(), tail.end());  // before the end-of-image marker
+    return file;
+}
+
 Bytes ExifWithOrientation(int orientation, bool littleEndian) {
     Bytes b = {'E', 'x', 'i', 'f', 0, 0};
     b.insert(b.end(), littleEndian ? std::initializer_list<std::uint8_t>{'I', 'I'} : std::initializer_list<std::uint8_t>{'M', 'M'});

@@ -62,6 +62,11 @@ struct JpegPicture {
 
 Bytes WriteJpeg(const JpegPicture& picture);
 
+// A greyscale progressive JPEG of width x height with one DC scan (of a 16 x 16 picture: its data
+// ends early) and then emptyScans AC scans without data: a few bytes each, yet each makes the
+// decoder go over every block of the picture.
+Bytes EmptyScansJpeg(int width, int height, int emptyScans);
+
 // An APP1 Exif payload whose first directory holds the orientation tag after two others.
 Bytes ExifWithOrientation(int orientation, bool littleEndian);
 

@@ -475,3 +475,33 @@ TEST(JpegDecoder, DamagedDataNeverLeavesBytesUnwritten) {
         std::vector<Bytes>(std::begin(files), std::end(files)), 2,
         [](const Bytes& file, spitest::MemoryPicture& picture) { return spi::DecodeJpeg(file.data(), file.size(), picture); });
 }
+
+TEST(JpegDecoder, AHundredScansAreReadAndAFileWithMoreIsRefused) {
+    // Scans that add nothing still make the decoder go over the whole picture each time.
+    const struct {
+        int EmptyScans;
+        Result Decode;
+    } cases[] = {{99, Result::Ok}, {100, Result::BrokenData}, {999, Result::BrokenData}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.EmptyScans);
+        const Bytes file = EmptyScansJpeg(64, 48, c.EmptyScans);
+        MemoryPicture m;
+        EXPECT_EQ(spi::DecodeJpeg(file.data(), file.size(), m), c.Decode);
+    }
+}
+
+TEST(JpegDecoder, ProgressComesWhileTheScansAreTakenInAndAStopThereEndsTheDecoding) {
+    // All 60 scans are taken in before the first row comes out: they make the first half.
+    const Bytes file = EmptyScansJpeg(16, 4096, 59);
+    MemoryPicture whole;
+    ASSERT_EQ(spi::DecodeJpeg(file.data(), file.size(), whole), Result::Ok);
+    ASSERT_EQ(whole.Reports.size(), 4096 / spi::BandRows + 1);
+    EXPECT_EQ(whole.Reports[10], std::make_pair(10 * int(spi::BandRows), 4096));
+    EXPECT_EQ(whole.Reports.back(), std::make_pair(4096, 4096));
+
+    // Stopped at a report of the first half: no row had come out yet.
+    MemoryPicture stopped(0xCD, 20);
+    EXPECT_EQ(spi::DecodeJpeg(file.data(), file.size(), stopped), Result::Aborted);
+    EXPECT_EQ(stopped.Reports.size(), 21u);
+    EXPECT_TRUE(std::all_of(stopped.Bits.begin(), stopped.Bits.end(), [](std::uint8_t b) { return b == 0xCD; }));
+}

@@ -10,6 +10,7 @@
 #include "graphics/BmpWriter.h"
 #include "graphics/JpegWriter.h"
 #include "graphics/PngWriter.h"
+#include "ui/Application.h"
 #include "ui/Clipboard.h"
 #include "ui/Files.h"
 #include "ui/Win.h"
@@ -32,7 +33,12 @@ void TForm1::LoadPicture(const std::string& name) {
         graphics::ReadBmp(file.data(), file.size(), picture);
     } else if (!SusiePlugIn->LoadFromFile(name, &picture)) {
         // Going on would replace the unscaled original by the picture at the magnification shown.
-        throw base::Exception(base::WithFileName("%s を読み込めるプラグインがありません", name));
+        const base::Exception failure(base::WithFileName("%s を読み込めるプラグインがありません", name));
+        if (!SusiePlugIn->HasNewlyFaulted()) throw failure;
+        // The load's own failure first, then what happened to the plug-ins on the way.
+        Application->HandleException(failure);
+        TellFaultedPlugIns();
+        return;
     }
     FullSizeBitmap->Assign(picture);
     displayed.Take(std::move(picture));
@@ -42,6 +48,17 @@ void TForm1::LoadPicture(const std::string& name) {
     Image2->Picture().SetPalette(displayed.Palette());
     Form2->LastLeft -= 1;
     Form2->FormPaint();
+    TellFaultedPlugIns();
+}
+
+void TForm1::TellFaultedPlugIns() {
+    const std::vector<std::string> names = SusiePlugIn->TakeNewlyFaulted();
+    if (names.empty()) return;
+    // What was loaded is on the screen before the first box covers part of it.
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    for (const std::string& name : names)
+        Application->HandleException(base::Exception(
+            base::WithFileName("プラグイン %s で例外が発生しました。このプラグインは以後使用しません", name)));
 }
 
 void TForm1::Button2Click(TComponent*) {
@@ -69,6 +86,11 @@ void TForm1::SaveCutout(const std::string& name) { WriteFileReplacing(name, Enco
 // Registered rather than a WM_APP number, which the form layer uses for its own messages.
 static UINT OpenAtStartMessage() {
     static const UINT message = RegisterWindowMessageW(L"Trapella.OpenAtStart");
+    return message;
+}
+
+UINT TForm1::TellFaultsMessage() {
+    static const UINT message = RegisterWindowMessageW(L"Trapella.TellFaults");
     return message;
 }
 
@@ -108,6 +130,10 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == OpenAtStartMessage() && !startFile_.empty()) {
         LoadPicture(std::exchange(startFile_, std::string()));
+        return 0;
+    }
+    if (message == TellFaultsMessage()) {
+        TellFaultedPlugIns();
         return 0;
     }
     return TForm::WndProc(message, wParam, lParam);

@@ -72,6 +72,7 @@ void TForm1::FormCreate() {
             extensions.push_back(plugins::PluginTextToUtf8(SusiePlugIn->GetPlugIn(i)->Extension));
         OpenDialog.Filter = app::OpenFilterWithPlugins(extensions);
     }
+    if (SusiePlugIn->HasNewlyFaulted()) PostMessageW(Handle(), TellFaultsMessage(), 0, 0);
     FullSizeBitmap = std::make_unique<graphics::TBitmap>();
 }
 

@@ -45,6 +45,9 @@ public:
     // Opens a file named on the command line once the message loop runs, so the windows are
     // shown first and a failure shows its error box as the load command's would.
     void OpenAtStart(const std::string& fileName);
+    // One error box for each plug-in set aside after a fault since the last time, once the
+    // command that met the fault has done its work.
+    void TellFaultedPlugIns();
     // Puts the cut-out on the clipboard as a device-independent bitmap (Ctrl+C).
     void CopyCutout();
     // Opens the next (Page Down) or previous (Page Up) picture of the shown picture's folder, in
@@ -68,6 +71,9 @@ public:
                                const std::string& directory, int showCommand);
 
     static constexpr int PanelWidth = 217;
+    // Posted when the start-up scan set plug-ins aside: the boxes come once the window is up.
+    // Registered: the form layer keeps the WM_APP numbers for its own messages.
+    static UINT TellFaultsMessage();
 
 protected:
     const graphics::TBitmap* PaletteSource() const override { return &Image1->Picture(); }

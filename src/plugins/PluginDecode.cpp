@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "graphics/DibBlocks.h"
+#include "plugins/FaultGuard.h"
 #include "plugins/FloatingPointGuard.h"
 #include "plugins/TSPlug.h"
 #include "ui/Files.h"
@@ -60,36 +61,41 @@ int __stdcall TSusiePlugIn::ProgressCallback(int nNum, int nDenom, std::intptr_t
     // Our code runs with our floating-point state; the plug-in gets its own back.
     FloatingPointGuard pluginState;
     FloatingPointGuard::UseDefaults();
-    // Called from inside the plug-in: nothing may unwind through it, and decoding goes on.
+    // Called from inside the plug-in: nothing may unwind through it.
     ui::Guarded([&] {
         if (self && self->OnWorking) self->OnWorking(self, nNum, nDenom);
     });
-    return 0;
+    return self && self->FStopRequested ? 1 : 0;
 }
 
 bool TSusiePlugIn::LoadFromMemory(const std::uint8_t* Buffer, std::int32_t Size, graphics::TBitmap* Bitmap) {
     if (!Buffer || !Bitmap) return false;
+    FStopRequested = false;
     for (const auto& plug : FPlugIns) {
-        if (!plug->IsSupported || !plug->GetPicture) continue;
+        if (plug->Faulted || !plug->IsSupported || !plug->GetPicture) continue;
         int supported = 0;
-        {
-            FloatingPointGuard guard;
-            supported = plug->IsSupported(nullptr, reinterpret_cast<std::uintptr_t>(Buffer));
+        if (!RunGuarded([&] { supported = plug->IsSupported(nullptr, reinterpret_cast<std::uintptr_t>(Buffer)); })) {
+            SetAside(*plug);
+            continue;
         }
         if (supported == 0) continue;
         HANDLE info = nullptr, bits = nullptr;
         int result = 0;
-        {
-            FloatingPointGuard guard;
-            result = plug->GetPicture(reinterpret_cast<const char*>(Buffer), Size, 1, &info, &bits,
-                                      &TSusiePlugIn::ProgressCallback, reinterpret_cast<std::intptr_t>(this));
+        if (!RunGuarded([&] {
+                result = plug->GetPicture(reinterpret_cast<const char*>(Buffer), Size, 1, &info, &bits,
+                                          &TSusiePlugIn::ProgressCallback, reinterpret_cast<std::intptr_t>(this));
+            })) {
+            SetAside(*plug);  // whatever it left in the handles is not looked at
+            continue;
         }
         // After a failure the handles are not ours: the plug-in may have freed the blocks already
         // and left the variables set. A leak is far safer than a second free.
-        if (result != 0) continue;
-        const PluginBlocks blocks(info, bits);
-        // A result that fails any check is that plug-in's failure: the next one is asked.
-        if (blocks.Decode(*Bitmap)) return true;
+        if (result == 0) {
+            const PluginBlocks blocks(info, bits);
+            // A result that fails any check is that plug-in's failure: the next one is asked.
+            if (!FStopRequested && blocks.Decode(*Bitmap)) return true;
+        }
+        if (FStopRequested) return false;  // a stop ends the whole decode; what was made is dropped
     }
     return false;
 }

@@ -1,9 +1,11 @@
 #include "plugins/TSPlug.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
-#include "plugins/FloatingPointGuard.h"
+#include "plugins/FaultGuard.h"
 #include "ui/Win.h"
 
 namespace plugins {
@@ -64,35 +66,42 @@ Proc Resolve(HMODULE module, const char* name) {
 // plug-in does, the text read back ends within the buffer.
 struct InfoBuffer {
     std::array<char, 256> Bytes{};
-    int Call(GetPluginInfoProc info, int number) {
-        FloatingPointGuard guard;
-        const int result = info(number, Bytes.data(), 255);
+    // False when a fault ended the call.
+    bool Call(GetPluginInfoProc info, int number, int& result) {
+        const bool returned = RunGuarded([&] { result = info(number, Bytes.data(), 255); });
         Bytes[255] = '\0';
-        return result;
+        return returned;
     }
     std::string Text() const { return std::string(Bytes.data(), strnlen(Bytes.data(), Bytes.size())); }
 };
 
-// Loads the library from exactly where the scan found it: a bare name from the current folder
-// would be looked for along the system's search order first, where another library of the same
-// name may stand.
-HMODULE LoadLibraryByFullPath(const std::string& path) {
+// The scan's path made absolute; empty when the system cannot.
+std::wstring FullPath(const std::string& path) {
     const std::wstring wide = ui::Wide(path);
     const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return nullptr;
+    if (length == 0) return {};
     std::wstring full(length, L'\0');
     full.resize(GetFullPathNameW(wide.c_str(), length, full.data(), nullptr));
-    FloatingPointGuard guard;  // its start-up code runs now
-    return LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return full;
 }
+
+// Loads the library from exactly where the scan found it: a bare name from the current folder
+// would be looked for along the system's search order first, where another library of the same
+// name may stand. Its start-up code runs now, under the guard; false when it faulted.
+bool LoadLibraryByFullPath(const std::wstring& full, HMODULE& module) {
+    module = nullptr;
+    if (full.empty()) return true;
+    return RunGuarded([&] { module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH); });
+}
+
+std::string FileNamePart(const std::string& path) { return path.substr(path.find_last_of("\\:") + 1); }
 
 }  // namespace
 
 void ModuleDeleter::operator()(HMODULE module) const {
     // A handle below 32 never was a loaded library.
     if (reinterpret_cast<std::uintptr_t>(module) < 32) return;
-    FloatingPointGuard guard;
-    FreeLibrary(module);
+    RunGuarded([&] { FreeLibrary(module); });  // its clean-up code runs now
 }
 
 std::string PluginTextToUtf8(const std::string& text) {
@@ -126,10 +135,17 @@ std::unique_ptr<TPlug> TSusiePlugIn::Query(const std::string& path, bool& accept
     auto plug = std::make_unique<TPlug>();
     plug->FileName = path;
     accept = IsNewPlugIn(path);
+    const std::wstring full = FullPath(path);
+    if (IsSetAside(full)) {
+        accept = false;  // set aside earlier: not even loaded again
+        return plug;
+    }
     // A duplicate is loaded and asked again before it is dropped; dropping it unloads it once,
     // so the earlier record's library stays loaded.
-    plug->Module.reset(LoadLibraryByFullPath(path));
-    if (!plug->Handle()) {
+    HMODULE module = nullptr;
+    plug->Faulted = !LoadLibraryByFullPath(full, module);
+    plug->Module.reset(module);
+    if (plug->Faulted || !plug->Handle()) {
         accept = false;
         return plug;
     }
@@ -142,19 +158,22 @@ std::unique_ptr<TPlug> TSusiePlugIn::Query(const std::string& path, bool& accept
     // nothing there reports its path as its version, and one silent on 1 its version as name.
     InfoBuffer first, second;
     std::memcpy(first.Bytes.data(), path.data(), std::min<size_t>(path.size(), 255));
-    first.Call(plug->GetPluginInfo, 0);
+    int result = 0;
+    if (!first.Call(plug->GetPluginInfo, 0, result)) plug->Faulted = true;
     plug->ApiVersion = first.Text();
-    first.Call(plug->GetPluginInfo, 1);
+    if (!plug->Faulted && !first.Call(plug->GetPluginInfo, 1, result)) plug->Faulted = true;
     plug->Name = first.Text();
-    for (int n = 0; n < 2 * MaxFormatPairs; n += 2) {
-        if (first.Call(plug->GetPluginInfo, n + 2) <= 0) break;
-        if (second.Call(plug->GetPluginInfo, n + 3) <= 0) break;
+    for (int n = 0; n < 2 * MaxFormatPairs && !plug->Faulted; n += 2) {
+        if (!first.Call(plug->GetPluginInfo, n + 2, result)) plug->Faulted = true;
+        if (plug->Faulted || result <= 0) break;
+        if (!second.Call(plug->GetPluginInfo, n + 3, result)) plug->Faulted = true;
+        if (plug->Faulted || result <= 0) break;
         plug->Extension = AsciiUpper(first.Text());
         plug->Extensions.push_back(plug->Extension);
         plug->Description = second.Text();
         plug->Descriptions.push_back(plug->Description);
     }
-    if (plug->ApiVersion != "00IN") accept = false;
+    if (plug->Faulted || plug->ApiVersion != "00IN") accept = false;
     plug->GetPictureInfo = Resolve<GetPictureInfoProc>(plug->Handle(), "GetPictureInfo");
     plug->IsSupported = Resolve<IsSupportedProc>(plug->Handle(), "IsSupported");
     plug->GetPicture = Resolve<GetPictureProc>(plug->Handle(), "GetPicture");
@@ -167,13 +186,43 @@ int TSusiePlugIn::LoadPlugIns(const std::string& Mask) {
     for (const std::string& path : Candidates(Mask)) {
         bool accept = false;
         std::unique_ptr<TPlug> plug = Query(path, accept);
-        if (!accept) continue;  // the record goes, and its library with it
+        if (plug->Faulted) SetAside(*plug);  // left out of the list and the filter
+        if (!accept) continue;               // the record goes, and its library with it
         FFilter += plug->Description + "   [" + plug->Extension + "]|" + plug->Extension + "|";
         FPlugIns.push_back(std::move(plug));
         ++accepted;
     }
     return accepted;
 }
+
+void TSusiePlugIn::SetAside(TPlug& plug) {
+    const HMODULE module = plug.Handle();
+    // Where the library really is; when loading it faulted, where the scan looked.
+    std::wstring path = FullPath(plug.FileName);
+    if (module) {
+        std::wstring loaded(MAX_PATH * 4, L'\0');
+        loaded.resize(GetModuleFileNameW(module, loaded.data(), static_cast<DWORD>(loaded.size())));
+        if (!loaded.empty()) path = loaded;
+    }
+    // A record of the same library (a duplicate asked during a scan) shares its unknown state.
+    for (const auto& other : FPlugIns)
+        if (module && other->Handle() == module) {
+            other->Faulted = true;
+            static_cast<void>(other->Module.release());
+        }
+    plug.Faulted = true;
+    static_cast<void>(plug.Module.release());  // loaded for good: unloading would run its code
+    FFaultedPaths.push_back(path);
+    FNewlyFaulted.push_back(FileNamePart(plug.FileName));
+}
+
+bool TSusiePlugIn::IsSetAside(const std::wstring& fullPath) const {
+    return std::any_of(FFaultedPaths.begin(), FFaultedPaths.end(), [&](const std::wstring& faulted) {
+        return CompareStringOrdinal(faulted.c_str(), -1, fullPath.c_str(), -1, TRUE) == CSTR_EQUAL;
+    });
+}
+
+std::vector<std::string> TSusiePlugIn::TakeNewlyFaulted() { return std::exchange(FNewlyFaulted, {}); }
 
 void TSusiePlugIn::FreePlugIns() { FPlugIns.clear(); }
 

@@ -37,6 +37,9 @@ struct TPlug {
     GetPreviewProc GetPreview = nullptr;
     std::vector<std::string> Extensions;
     std::vector<std::string> Descriptions;
+    // A fault escaped one of its calls: it is asked nothing more, and its library stays loaded
+    // (its state is unknown, so neither its clean-up nor its memory can be trusted).
+    bool Faulted = false;
 
     HMODULE Handle() const { return Module.get(); }
 };
@@ -69,6 +72,13 @@ public:
     virtual bool LoadFromStream(const std::vector<std::uint8_t>& Stream, std::int32_t Size, graphics::TBitmap* Bitmap);
     // After stored settings are read: scans the current folder when AutoSusie is set.
     virtual void Loaded();
+    // Called from OnWorking: asks the plug-in that is decoding to stop. The decode then fails
+    // (no further plug-in is asked), whatever the plug-in does with the request.
+    void StopDecoding() { FStopRequested = true; }
+    // The file names of the plug-ins set aside after a fault since the last call, each once, for
+    // the command that called them to tell the user when it is done.
+    std::vector<std::string> TakeNewlyFaulted();
+    bool HasNewlyFaulted() const { return !FNewlyFaulted.empty(); }
 
     int Count() const { return static_cast<int>(FPlugIns.size()); }
     // True when no record was loaded from exactly this path.
@@ -82,9 +92,15 @@ public:
 private:
     static int __stdcall ProgressCallback(int nNum, int nDenom, std::intptr_t lData);
     std::unique_ptr<TPlug> Query(const std::string& path, bool& accept);
+    // Marks the plug-in faulted, keeps its library loaded for good and notes it for the user.
+    void SetAside(TPlug& plug);
+    bool IsSetAside(const std::wstring& fullPath) const;
 
     std::vector<std::unique_ptr<TPlug>> FPlugIns;
     std::string FFilter;
+    std::vector<std::wstring> FFaultedPaths;  // full paths: never loaded or asked again
+    std::vector<std::string> FNewlyFaulted;   // file names not yet told
+    bool FStopRequested = false;
 };
 
 // Shift-JIS text of a plug-in as UTF-8, for what the user sees.

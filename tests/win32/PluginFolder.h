@@ -18,3 +18,12 @@ inline void CopyPlugin(const TempFolder& to, const std::string& name, const std:
     const std::wstring from = TestPluginFolder() + ui::Wide(name);
     CopyFileW(from.c_str(), ui::Wide(to.Path(as.empty() ? name : as)).c_str(), FALSE);
 }
+
+// A plug-in set aside after a fault stays loaded for good; a test unloads what it left behind,
+// so that its folder can be removed.
+inline void UnloadLeftBehind(const std::string& path) {
+    for (int i = 0; i < 8; ++i) {
+        const HMODULE module = GetModuleHandleW(ui::Wide(path).c_str());
+        if (!module || !FreeLibrary(module)) return;
+    }
+}
