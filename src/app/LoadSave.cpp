@@ -8,7 +8,9 @@
 #include "graphics/BmpReader.h"
 #include "graphics/BmpWriter.h"
 #include "graphics/JpegWriter.h"
+#include "ui/BusyCursor.h"
 #include "ui/Clipboard.h"
+#include "ui/FileSource.h"
 #include "ui/Files.h"
 #include "ui/Win.h"
 
@@ -23,16 +25,17 @@ void TForm1::L1Click(TComponent*) {
 }
 
 void TForm1::LoadPicture(const std::string& name) {
+    const BusyCursor busy;
     graphics::TBitmap& displayed = Image1->Picture();
     graphics::TBitmap picture(displayed.Format());  // decoded apart: a failure changes nothing
     if (app::IsLogoFile(name) && FileExists(name)) {
-        const std::vector<std::uint8_t> file = ReadWholeFile(name);
-        graphics::ReadBmp(file.data(), file.size(), picture);
+        FileSource file(name);  // read in place: no copy of the whole file
+        graphics::ReadBmp(file, picture);
     } else if (!SusiePlugIn->LoadFromFile(name, &picture)) {
         // Going on would replace the unscaled original by the picture at the magnification shown.
         throw base::Exception(base::WithFileName("%s を読み込めるプラグインがありません", name));
     }
-    FullSizeBitmap->Assign(picture);
+    FullSizeBitmap->Assign(picture);  // both show one pixel block until either changes
     displayed.Take(std::move(picture));
     SetClientWidth(Image1->Width() + PanelWidth);
     SetClientHeight(std::max(PanelEx1->Height(), Image1->Height()));
@@ -43,6 +46,7 @@ void TForm1::LoadPicture(const std::string& name) {
 
 void TForm1::Button2Click(TComponent*) {
     if (!SaveDialog.Execute()) return;
+    const BusyCursor busy;
     const std::string name = SaveDialog.FileName;
     const graphics::TBitmap capture = Form2->Capture();
     WriteFileReplacing(name, app::IsJpegName(name) ? graphics::WriteJpeg(capture) : graphics::WriteBmp(capture));
