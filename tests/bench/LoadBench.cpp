@@ -12,11 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "graphics/Bitmap.h"
+#include "graphics/BmpPreview.h"
 #include "graphics/BmpReader.h"
+#include "graphics/ByteSource.h"
 #include "graphics/BmpWriter.h"
 #include "graphics/JpegReader.h"
 #include "graphics/JpegWriter.h"
@@ -79,6 +82,29 @@ private:
     std::vector<std::pair<std::string, std::string>> written_;
 };
 
+// A file read where the reader asks, as the program's file source does.
+class PosixFile final : public graphics::ByteSource {
+public:
+    explicit PosixFile(const std::string& name) : fd_(open(name.c_str(), O_RDONLY)) {
+        size_ = static_cast<std::uint64_t>(lseek(fd_, 0, SEEK_END));
+    }
+    ~PosixFile() override { close(fd_); }
+    std::uint64_t Size() const override { return size_; }
+    void Read(std::uint64_t offset, std::uint8_t* dest, std::size_t count) override {
+        while (count > 0) {
+            const ssize_t got = pread(fd_, dest, count, static_cast<off_t>(offset));
+            if (got <= 0) throw std::runtime_error("read failed");
+            dest += got;
+            offset += static_cast<std::uint64_t>(got);
+            count -= static_cast<std::size_t>(got);
+        }
+    }
+
+private:
+    int fd_;
+    std::uint64_t size_;
+};
+
 std::vector<std::uint8_t> ReadWhole(const std::string& name) {
     const int fd = open(name.c_str(), O_RDONLY);
     std::vector<std::uint8_t> data(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)));
@@ -116,8 +142,8 @@ void Load(benchmark::State& state, int width, int height) {
     const std::string& name = Files::Bmp(width, height);
     for (auto _ : state) {
         TBitmap full, displayed, picture;
-        const std::vector<std::uint8_t> file = ReadWhole(name);
-        graphics::ReadBmp(file.data(), file.size(), picture);
+        PosixFile file(name);
+        graphics::ReadBmp(file, picture);
         full.Assign(picture);
         displayed.Take(std::move(picture));
         benchmark::DoNotOptimize(displayed.Bits());
@@ -139,7 +165,7 @@ void BM_PreviewJpeg_6000x4000(benchmark::State& state) {
     for (auto _ : state) {
         TBitmap picture;
         const std::vector<std::uint8_t> file = ReadWhole(name);
-        graphics::ReadJpeg(file.data(), file.size(), picture);
+        graphics::ReadJpegPreview(file.data(), file.size(), 165, 170, picture);
         benchmark::DoNotOptimize(picture.Bits());
     }
 }
@@ -149,8 +175,8 @@ void BM_PreviewBmp24_12000x8000(benchmark::State& state) {
     const std::string& name = Files::Bmp(12000, 8000);
     for (auto _ : state) {
         TBitmap picture;
-        const std::vector<std::uint8_t> file = ReadWhole(name);
-        graphics::ReadBmp(file.data(), file.size(), picture);
+        PosixFile file(name);
+        graphics::ReadBmpPreview(file, 165, 170, picture);
         benchmark::DoNotOptimize(picture.Bits());
     }
 }

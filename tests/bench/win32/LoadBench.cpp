@@ -28,6 +28,9 @@ namespace {
 using graphics::PixelFormat;
 using graphics::TBitmap;
 
+// The open dialog's preview pane at the dialog's usual size.
+constexpr int PaneWidth = 165, PaneHeight = 170;
+
 double Now() {
     LARGE_INTEGER count, frequency;
     QueryPerformanceCounter(&count);
@@ -177,7 +180,7 @@ int wmain(int argc, wchar_t** argv) {
                    bench::LoadBmpFile(bmp, full, displayed);
                }),
                floor);
-        Report("open dialog's preview", Time([&] { ui::LoadPreviewPicture(bmp); }), floor);
+        Report("open dialog's preview", Time([&] { ui::LoadPanePicture(bmp, PaneWidth, PaneHeight); }), floor);
         std::printf("  peak working set: plain read %s; load %s\n", PeakOf("read", bmp).c_str(),
                     PeakOf("load", bmp).c_str());
     }
@@ -188,7 +191,7 @@ int wmain(int argc, wchar_t** argv) {
                     static_cast<unsigned long>(ui::ReadWholeFile(jpeg).size() / 1024));
         const Timing floor = Time([&] { PlainRead(jpeg); });
         std::printf("  %-44s %8.1f ms (median %8.1f)\n", "plain read into fresh memory", floor.Best, floor.Median);
-        Report("open dialog's preview", Time([&] { ui::LoadPreviewPicture(jpeg); }), floor);
+        Report("open dialog's preview", Time([&] { ui::LoadPanePicture(jpeg, PaneWidth, PaneHeight); }), floor);
         plugins::TSusiePlugIn host;
         // The bundled plug-ins sit beside the program, in the build tree's src folder.
         const std::string program = ThisProgram();

@@ -6,14 +6,14 @@
 #include "graphics/Bitmap.h"
 #include "graphics/BmpReader.h"
 #include "plugins/TSPlug.h"
-#include "ui/Files.h"
+#include "ui/FileSource.h"
 
 namespace bench {
 
 inline void LoadBmpFile(const std::string& name, graphics::TBitmap& full, graphics::TBitmap& displayed) {
     graphics::TBitmap picture(displayed.Format());
-    const std::vector<std::uint8_t> file = ui::ReadWholeFile(name);
-    graphics::ReadBmp(file.data(), file.size(), picture);
+    ui::FileSource file(name);
+    graphics::ReadBmp(file, picture);
     full.Assign(picture);
     displayed.Take(std::move(picture));
 }
