@@ -107,6 +107,8 @@ bool Decompress(Decompressor& d, const std::uint8_t* data, std::size_t size, Pic
     full = PictureSize{static_cast<int>(d.cinfo.output_width), static_cast<int>(d.cinfo.output_height)};
     if (box.Width > 0 && box.Height > 0) {
         const PictureSize shown = FittedSize(full.Width, full.Height, box.Width, box.Height);
+        // A picture for a glance: the plain upsampling is as good at this scale, and quicker.
+        d.cinfo.do_fancy_upsampling = FALSE;
         d.cinfo.scale_denom = 8;
         for (unsigned eighths = 1; eighths <= 8; ++eighths) {
             d.cinfo.scale_num = eighths;

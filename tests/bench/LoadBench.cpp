@@ -146,7 +146,7 @@ void Load(benchmark::State& state, int width, int height) {
         graphics::ReadBmp(file, picture);
         full.Assign(picture);
         displayed.Take(std::move(picture));
-        benchmark::DoNotOptimize(displayed.Bits());
+        benchmark::DoNotOptimize(displayed.ConstBits());
     }
 }
 
