@@ -11,7 +11,9 @@
 #include "graphics/JpegWriter.h"
 #include "graphics/PngWriter.h"
 #include "ui/Application.h"
+#include "ui/BusyCursor.h"
 #include "ui/Clipboard.h"
+#include "ui/FileSource.h"
 #include "ui/Files.h"
 #include "ui/Win.h"
 
@@ -26,11 +28,12 @@ void TForm1::L1Click(TComponent*) {
 }
 
 void TForm1::LoadPicture(const std::string& name) {
+    const BusyCursor busy;
     graphics::TBitmap& displayed = Image1->Picture();
     graphics::TBitmap picture(displayed.Format());  // decoded apart: a failure changes nothing
     if (app::IsLogoFile(name) && FileExists(name)) {
-        const std::vector<std::uint8_t> file = ReadWholeFile(name);
-        graphics::ReadBmp(file.data(), file.size(), picture);
+        FileSource file(name);  // read in place: no copy of the whole file
+        graphics::ReadBmp(file, picture);
     } else if (!SusiePlugIn->LoadFromFile(name, &picture)) {
         // Going on would replace the unscaled original by the picture at the magnification shown.
         const base::Exception failure(base::WithFileName("%s を読み込めるプラグインがありません", name));
@@ -40,7 +43,7 @@ void TForm1::LoadPicture(const std::string& name) {
         TellFaultedPlugIns();
         return;
     }
-    FullSizeBitmap->Assign(picture);
+    FullSizeBitmap->Assign(picture);  // both show one pixel block until either changes
     displayed.Take(std::move(picture));
     PictureFileName = name;
     SetClientWidth(Image1->Width() + PanelWidth);
@@ -63,6 +66,7 @@ void TForm1::TellFaultedPlugIns() {
 
 void TForm1::Button2Click(TComponent*) {
     if (!SaveDialog.Execute()) return;
+    const BusyCursor busy;
     const std::string name = SaveDialog.FileName;
     SaveCutout(name);
     LastSaveName = name;

@@ -6,6 +6,7 @@
 #include "base/Exception.h"
 #include "cutout/Unit2.h"
 #include "ui/Application.h"
+#include "ui/BusyCursor.h"
 #include "ui/Files.h"
 #include "ui/Win.h"
 #include "zoom/Unit4.h"
@@ -44,6 +45,7 @@ void TForm1::StepPicture(bool forward) {
 
 void TForm1::QuickSave() {
     if (LastSaveName.empty() || PictureFileName.empty()) return Button2Click(this);
+    const BusyCursor busy;
     const std::string folder = app::FolderPart(LastSaveName), extension = app::ExtensionPart(LastSaveName);
     const std::string stem = app::NameStem(PictureFileName);
     const std::vector<std::uint8_t> data = EncodeCutout(LastSaveName);

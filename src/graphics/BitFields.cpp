@@ -32,11 +32,11 @@ private:
 }  // namespace
 
 void ConvertBitFields(const std::uint8_t* pixels, std::size_t available, unsigned bitCount,
-                      const std::array<std::uint32_t, 3>& masks, bool topDown, TBitmap& picture) {
+                      const std::array<std::uint32_t, 3>& masks, bool topDown, TBitmap& picture, int firstRow) {
     const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
     const std::size_t pixelBytes = bitCount / 8;
     const std::size_t fileStride = (static_cast<std::size_t>(picture.Width()) * bitCount + 31) / 32 * 4;
-    for (int row = 0; row < picture.Height() && available > 0; ++row) {
+    for (int row = firstRow; row < picture.Height() && available > 0; ++row) {
         std::uint8_t* out = topDown ? picture.Scanline(row) : picture.Scanline(picture.Height() - 1 - row);
         const std::size_t rowBytes = std::min(available, fileStride);
         const std::size_t count = std::min<std::size_t>(rowBytes / pixelBytes, picture.Width());

@@ -1,6 +1,7 @@
 #include "graphics/Bitmap.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -50,6 +51,27 @@ TBitmap::TBitmap(PixelFormat format) : format_(format) {
     }
 }
 
+TBitmap::PixelBlock::PixelBlock(size_t size) : Data(static_cast<std::uint8_t*>(std::calloc(size, 1))), Size(size) {
+    if (!Data) throw base::OutOfResources();
+}
+
+TBitmap::PixelBlock::~PixelBlock() { std::free(Data); }
+
+std::shared_ptr<TBitmap::PixelBlock> TBitmap::NewBlock(std::uint64_t size) {
+    if (size == 0) return nullptr;
+    try {
+        return std::make_shared<PixelBlock>(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        throw base::OutOfResources();
+    }
+}
+
+void TBitmap::CopyBlock() {
+    std::shared_ptr<PixelBlock> own = NewBlock(bits_->Size);
+    std::memcpy(own->Data, bits_->Data, bits_->Size);
+    bits_ = std::move(own);
+}
+
 std::uint64_t TBitmap::StrideFor(int width, PixelFormat format) {
     return ((static_cast<std::uint64_t>(width) * BitsPerPixel(format) + 31) / 32) * 4;
 }
@@ -59,19 +81,13 @@ void TBitmap::SetSize(int width, int height) {
     const std::uint64_t stride = StrideFor(width, format_);
     const std::uint64_t bytes = stride * static_cast<std::uint64_t>(height);
     if (bytes > MaxPixelBytes) throw base::OutOfResources();
-    if (width != width_ || height != height_) {
-        std::vector<std::uint8_t> bits;
-        try {
-            bits.assign(static_cast<size_t>(bytes), 0);
-        } catch (const std::bad_alloc&) {
-            throw base::OutOfResources();
-        }
-        bits_.swap(bits);
+    if (width != width_ || height != height_ || (bits_ && bits_.use_count() > 1)) {
+        bits_ = NewBlock(bytes);  // a shared block is left to its other bitmaps, not copied
         width_ = width;
         height_ = height;
         stride_ = static_cast<int>(stride);
-    } else {
-        std::fill(bits_.begin(), bits_.end(), 0);
+    } else if (bits_) {
+        std::memset(bits_->Data, 0, bits_->Size);
     }
     Changed();
 }
@@ -104,16 +120,15 @@ void TBitmap::SetPalette(std::vector<RGBQuad> palette) {
 void TBitmap::Assign(const TBitmap& source) {
     if (&source == this) return;
     // Copies first: if memory runs out, this bitmap stays whole as it was.
-    std::vector<RGBQuad> palette = source.palette_;
-    std::vector<std::uint8_t> bits;
+    std::vector<RGBQuad> palette;
     try {
-        bits = source.bits_;
+        palette = source.palette_;
     } catch (const std::bad_alloc&) {
         throw base::OutOfResources();
     }
     format_ = source.format_;
     palette_ = std::move(palette);
-    bits_ = std::move(bits);
+    bits_ = source.bits_;
     width_ = source.width_;
     height_ = source.height_;
     stride_ = source.stride_;
@@ -129,7 +144,7 @@ void TBitmap::Take(TBitmap&& source) {
     height_ = std::exchange(source.height_, 0);
     stride_ = std::exchange(source.stride_, 0);
     source.palette_.clear();
-    source.bits_.clear();
+    source.bits_.reset();
     Changed();
 }
 

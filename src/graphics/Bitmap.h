@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace graphics {
@@ -39,6 +40,10 @@ enum class CopyMode { SrcCopy, Blackness };
 // A raster picture held as one bottom-up DIB block (rows padded to 4 bytes): the layout of BMP
 // files, plug-in results and SetDIBitsToDevice, so no step between them reshuffles pixels.
 // 16-bit pixels are 5-5-5, 32-bit pixels blue, green, red and an unused byte.
+// Bitmaps assigned from one another share their pixel block until one of them writes to it
+// (copy on write): every member that changes pixels, and every non-const pixel accessor, first
+// gives this bitmap a block of its own. A pointer from a non-const accessor stays valid until
+// the bitmap is changed or assigned to another.
 class TBitmap {
 public:
     TBitmap();  // empty, in the default (display's) pixel format
@@ -72,20 +77,23 @@ public:
     // At most 256 entries are kept; an empty one gives a palette format the default palette.
     void SetPalette(std::vector<RGBQuad> palette);
 
-    // A full copy: size, pixel format, palette and pixels.
+    // A full copy: size, pixel format, palette and pixels (which stay shared until either writes).
     void Assign(const TBitmap& source);
     // Takes over source's size, pixel format, palette and pixels without copying them
     // (source is left empty); this bitmap's OnChange stays and runs.
     void Take(TBitmap&& source);
 
     // Bottom-up storage: row y of the picture (0 = top) is at Scanline(y).
-    std::uint8_t* Scanline(int y) { return bits_.data() + static_cast<size_t>(height_ - 1 - y) * stride_; }
-    const std::uint8_t* Scanline(int y) const {
-        return bits_.data() + static_cast<size_t>(height_ - 1 - y) * stride_;
+    std::uint8_t* Scanline(int y) { return Bits() + static_cast<size_t>(height_ - 1 - y) * stride_; }
+    const std::uint8_t* Scanline(int y) const { return Bits() + static_cast<size_t>(height_ - 1 - y) * stride_; }
+    std::uint8_t* Bits() {
+        MakeWritable();
+        return bits_ ? bits_->Data : nullptr;
     }
-    std::uint8_t* Bits() { return bits_.data(); }
-    const std::uint8_t* Bits() const { return bits_.data(); }
-    size_t BitsSize() const { return bits_.size(); }
+    const std::uint8_t* Bits() const { return bits_ ? bits_->Data : nullptr; }
+    // For reading from a bitmap held non-const, without taking a block of its own.
+    const std::uint8_t* ConstBits() const { return Bits(); }
+    size_t BitsSize() const { return bits_ ? bits_->Size : 0; }
 
     TColor Pixel(int x, int y) const;
 
@@ -103,12 +111,28 @@ public:
     }
 
 private:
+    // Zero-filled memory from calloc, whose large blocks come as fresh zero pages: a new picture
+    // costs no pass over its bytes before it is filled.
+    struct PixelBlock {
+        std::uint8_t* Data;
+        size_t Size;
+        explicit PixelBlock(size_t size);  // fails with OutOfResources
+        ~PixelBlock();
+        PixelBlock(const PixelBlock&) = delete;
+        PixelBlock& operator=(const PixelBlock&) = delete;
+    };
+    static std::shared_ptr<PixelBlock> NewBlock(std::uint64_t size);
+    void MakeWritable() {
+        if (bits_ && bits_.use_count() > 1) CopyBlock();
+    }
+    void CopyBlock();
+
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0;
     PixelFormat format_;
     std::vector<RGBQuad> palette_;
-    std::vector<std::uint8_t> bits_;
+    std::shared_ptr<PixelBlock> bits_;  // none while the picture has no pixels
 };
 
 }  // namespace graphics

@@ -8,6 +8,7 @@
 
 #include "base/Exception.h"
 #include "graphics/BitFields.h"
+#include "graphics/BmpLayout.h"
 
 namespace graphics {
 
@@ -20,10 +21,12 @@ const char* const ReadError = "ストリームからの読み込みエラー";
 [[noreturn]] void ReadFailed() { throw base::Exception(ReadError); }
 
 constexpr std::uint32_t RgbCompression = 0, Rle8Compression = 1, Rle4Compression = 2, BitFieldsCompression = 3;
-constexpr std::size_t FileHeaderSize = 14;
+constexpr std::uint64_t FileHeaderSize = 14;
 constexpr std::uint32_t CoreHeaderSize = 12, InfoHeaderSize = 40;
 // Header sizes from this on carry the three colour masks at bytes 40, 44 and 48.
 constexpr std::uint32_t HeaderWithMasksSize = 52;
+// Compressed and converted pixels are decoded through a window of this size.
+constexpr std::size_t WindowBytes = 1 << 20;
 
 std::int32_t I32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
 
@@ -36,15 +39,22 @@ struct Header {
     std::uint32_t imageSize = 0;
     std::uint32_t colorsUsed = 0;
     std::size_t quadSize = 4;  // colour-table entry: 3 bytes after the OS/2 core header
+    std::array<std::uint32_t, 3> masks{};  // inside a header of HeaderWithMasksSize or more
 };
 
-Header ReadHeader(const std::uint8_t* data, std::size_t size) {
+// The information header's fields this reader uses all lie within its first 52 bytes.
+constexpr std::size_t HeaderBytesUsed = HeaderWithMasksSize;
+
+Header ReadHeader(ByteSource& source) {
+    const std::uint64_t size = source.Size();
     if (size < FileHeaderSize + 4) ReadFailed();
+    std::uint8_t p[HeaderBytesUsed] = {};
+    source.Read(FileHeaderSize, p, 4);
     Header h;
-    h.size = U32(data + FileHeaderSize);
+    h.size = U32(p);
     if (h.size != CoreHeaderSize && h.size < InfoHeaderSize) Invalid();
     if (h.size > size - FileHeaderSize) ReadFailed();
-    const std::uint8_t* p = data + FileHeaderSize;
+    source.Read(FileHeaderSize, p, std::min<std::size_t>(h.size, HeaderBytesUsed));
     if (h.size == CoreHeaderSize) {
         h.width = U16(p + 4);
         h.height = U16(p + 6);
@@ -59,6 +69,7 @@ Header ReadHeader(const std::uint8_t* data, std::size_t size) {
         h.compression = U32(p + 16);
         h.imageSize = U32(p + 20);
         h.colorsUsed = U32(p + 32);
+        for (int i = 0; i < 3; ++i) h.masks[i] = U32(p + 40 + 4 * i);
     }
     if (h.planes != 1) Invalid();
     switch (h.bitCount) {
@@ -84,26 +95,9 @@ Header ReadHeader(const std::uint8_t* data, std::size_t size) {
     return h;
 }
 
-// Fills the picture's rows from uncompressed file rows of the same layout.
-void CopyRows(const std::uint8_t* pixels, std::size_t available, bool topDown, TBitmap& picture) {
-    const std::size_t stride = static_cast<std::size_t>(picture.Stride());
-    const std::size_t total = stride * static_cast<std::size_t>(picture.Height());
-    if (!topDown) {
-        // File rows are bottom-up, as the picture stores them: one block.
-        std::memcpy(picture.Bits(), pixels, std::min(available, total));
-        return;
-    }
-    for (int y = 0; y < picture.Height() && available > 0; ++y) {
-        const std::size_t bytes = std::min(available, stride);
-        std::memcpy(picture.Scanline(y), pixels, bytes);
-        pixels += bytes;
-        available -= bytes;
-    }
-}
-
 // Decodes RLE8 or RLE4 data into a bottom-up palette picture. Runs and deltas that leave the
 // picture are clipped; data running out ends the picture, its remaining pixels stay zero.
-void DecodeRle(const std::uint8_t* data, std::size_t size, bool rle4, TBitmap& picture) {
+void DecodeRle(ByteWindow& data, bool rle4, TBitmap& picture) {
     const int width = picture.Width(), height = picture.Height();
     const std::size_t stride = static_cast<std::size_t>(picture.Stride());
     std::uint8_t* bits = picture.Bits();
@@ -117,11 +111,10 @@ void DecodeRle(const std::uint8_t* data, std::size_t size, bool rle4, TBitmap& p
             row[x >> 1] = static_cast<std::uint8_t>((row[x >> 1] & 0x0F) | (index << 4));
         }
     };
-    std::size_t pos = 0;
     int x = 0, y = 0;  // y counts rows from the bottom
-    while (y < height && size - pos >= 2) {
-        const unsigned count = data[pos], value = data[pos + 1];
-        pos += 2;
+    while (y < height && data.Ensure(2) >= 2) {
+        const unsigned count = data.Data()[0], value = data.Data()[1];
+        data.Consume(2);
         if (count > 0) {
             // An encoded run: RLE4 alternates the value's two nibbles.
             const int end = std::min(width, x + static_cast<int>(count));
@@ -135,14 +128,15 @@ void DecodeRle(const std::uint8_t* data, std::size_t size, bool rle4, TBitmap& p
         } else if (value == 1) {  // end of bitmap
             break;
         } else if (value == 2) {  // delta
-            if (size - pos < 2) break;
-            x = std::min(width, x + data[pos]);
-            y += data[pos + 1];
-            pos += 2;
+            if (data.Ensure(2) < 2) break;
+            x = std::min(width, x + data.Data()[0]);
+            y += data.Data()[1];
+            data.Consume(2);
         } else {  // absolute run of value pixels, padded to 16 bits
             const std::size_t bytes = rle4 ? (value + 1) / 2 : value;
-            const std::size_t present = std::min(bytes, size - pos);
-            const std::uint8_t* in = data + pos;
+            const std::size_t padded = bytes + (bytes & 1);
+            const std::size_t present = std::min(bytes, data.Ensure(padded));
+            const std::uint8_t* in = data.Data();
             const int end = std::min(width, x + static_cast<int>(value));
             for (int i = 0; x < end; ++x, ++i) {
                 const std::size_t byte = rle4 ? static_cast<std::size_t>(i) / 2 : static_cast<std::size_t>(i);
@@ -150,31 +144,58 @@ void DecodeRle(const std::uint8_t* data, std::size_t size, bool rle4, TBitmap& p
                 put(x, y, rle4 ? ((i & 1) ? in[byte] & 0x0F : in[byte] >> 4) : in[byte]);
             }
             x = end;
-            pos += std::min(bytes + (bytes & 1), size - pos);
+            data.Consume(std::min(padded, data.Available()));
         }
+    }
+}
+
+// Uncompressed rows top-down: each read straight into its row of the picture.
+void ReadTopDownRows(ByteSource& source, const BmpLayout& layout, TBitmap& picture) {
+    const std::uint64_t stride = layout.FileStride;
+    for (int y = 0; y < picture.Height(); ++y) {
+        const std::uint64_t at = stride * static_cast<std::uint64_t>(y);
+        if (at >= layout.PixelBytes) break;
+        source.Read(layout.PixelOffset + at, picture.Scanline(y),
+                    static_cast<std::size_t>(std::min(stride, layout.PixelBytes - at)));
+    }
+}
+
+// Bit-field rows other than the picture's own: converted a window's worth of rows at a time.
+void ConvertRows(ByteSource& source, const BmpLayout& layout, TBitmap& picture) {
+    const auto stride = static_cast<std::size_t>(layout.FileStride);
+    const std::size_t rowsAtOnce = std::max<std::size_t>(1, WindowBytes / stride);
+    ByteWindow window(source, layout.PixelOffset, layout.PixelBytes, rowsAtOnce * stride);
+    for (int row = 0; row < picture.Height();) {
+        const std::size_t got = window.Ensure(rowsAtOnce * stride);
+        if (got == 0) break;
+        ConvertBitFields(window.Data(), got, layout.BitCount, layout.Masks, layout.TopDown, picture, row);
+        const std::size_t rows = (got + stride - 1) / stride;
+        row += static_cast<int>(rows);
+        window.Consume(got);
     }
 }
 
 }  // namespace
 
-void ReadBmp(const std::uint8_t* data, std::size_t size, TBitmap& bitmap) {
-    if (size == 0) {
-        bitmap.SetSize(0, 0);
-        return;
-    }
+BmpLayout ReadBmpLayout(ByteSource& source) {
+    const std::uint64_t size = source.Size();
     if (size < FileHeaderSize) ReadFailed();
-    if (data[0] != 'B' || data[1] != 'M') Invalid();
-    const Header h = ReadHeader(data, size);
-    std::size_t pos = FileHeaderSize + h.size;
+    std::uint8_t magic[2];
+    source.Read(0, magic, 2);
+    if (magic[0] != 'B' || magic[1] != 'M') Invalid();
+    const Header h = ReadHeader(source);
+    std::uint64_t pos = FileHeaderSize + h.size;
 
-    std::array<std::uint32_t, 3> masks{};
+    BmpLayout layout;
     if (h.compression == BitFieldsCompression) {
         if (h.size == InfoHeaderSize) {
             if (size - pos < 12) ReadFailed();
-            for (int i = 0; i < 3; ++i) masks[i] = U32(data + pos + 4 * i);
+            std::uint8_t masks[12];
+            source.Read(pos, masks, 12);
+            for (int i = 0; i < 3; ++i) layout.Masks[i] = U32(masks + 4 * i);
             pos += 12;
         } else {
-            for (int i = 0; i < 3; ++i) masks[i] = U32(data + FileHeaderSize + 40 + 4 * i);
+            layout.Masks = h.masks;
         }
     }
 
@@ -184,46 +205,93 @@ void ReadBmp(const std::uint8_t* data, std::size_t size, TBitmap& bitmap) {
     const std::uint64_t kept = std::min<std::uint64_t>(entries, 256);
     if (kept * h.quadSize > size - pos) ReadFailed();
     // A true-colour file's table (colours used > 0) is kept too: palette displays realise it.
-    std::vector<RGBQuad> palette;
     {
-        palette.resize(h.bitCount <= 8 ? std::min<std::uint64_t>(kept, 1u << h.bitCount) : kept);
-        for (std::size_t i = 0; i < palette.size(); ++i) {
-            const std::uint8_t* q = data + pos + i * h.quadSize;
-            palette[i] = RGBQuad{q[0], q[1], q[2], 0};
+        std::uint8_t table[256 * 4];
+        layout.Palette.resize(static_cast<std::size_t>(h.bitCount <= 8 ? std::min<std::uint64_t>(kept, 1u << h.bitCount) : kept));
+        source.Read(pos, table, layout.Palette.size() * h.quadSize);
+        for (std::size_t i = 0; i < layout.Palette.size(); ++i) {
+            const std::uint8_t* q = table + i * h.quadSize;
+            layout.Palette[i] = RGBQuad{q[0], q[1], q[2], 0};
         }
     }
-    pos += static_cast<std::size_t>(std::min<std::uint64_t>(entries * h.quadSize, size - pos));
+    pos += std::min(entries * h.quadSize, size - pos);
 
-    PixelFormat format = static_cast<PixelFormat>(h.bitCount);
-    const bool plainBitFields = h.compression == BitFieldsCompression &&
-                                ((h.bitCount == 16 && masks == std::array<std::uint32_t, 3>{0x7C00, 0x03E0, 0x001F}) ||
-                                 (h.bitCount == 32 && masks == std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF}));
-    const bool convert = h.compression == BitFieldsCompression && !plainBitFields;
-    if (convert) format = PixelFormat::pf32bit;
-    const int width = static_cast<int>(h.width);
-    const int height = static_cast<int>(h.height < 0 ? -h.height : h.height);
-    if (TBitmap::StrideFor(width, format) * static_cast<std::uint64_t>(height) > TBitmap::MaxPixelBytes)
+    layout.BitCount = h.bitCount;
+    layout.Format = static_cast<PixelFormat>(h.bitCount);
+    const bool plainBitFields =
+        h.compression == BitFieldsCompression &&
+        ((h.bitCount == 16 && layout.Masks == std::array<std::uint32_t, 3>{0x7C00, 0x03E0, 0x001F}) ||
+         (h.bitCount == 32 && layout.Masks == std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF}));
+    layout.ConvertFields = h.compression == BitFieldsCompression && !plainBitFields;
+    if (layout.ConvertFields) layout.Format = PixelFormat::pf32bit;
+    layout.Rle8 = h.compression == Rle8Compression;
+    layout.Rle4 = h.compression == Rle4Compression;
+    layout.Width = static_cast<int>(h.width);
+    layout.Height = static_cast<int>(h.height < 0 ? -h.height : h.height);
+    layout.TopDown = h.height < 0;
+    if (TBitmap::StrideFor(layout.Width, layout.Format) * static_cast<std::uint64_t>(layout.Height) >
+        TBitmap::MaxPixelBytes)
         throw base::OutOfResources();
 
-    TBitmap picture(format);
-    picture.SetPalette(std::move(palette));
-    picture.SetSize(width, height);
-
-    const std::uint8_t* pixels = data + pos;
-    const std::size_t left = size - pos;
-    if (h.compression == Rle8Compression || h.compression == Rle4Compression) {
-        const std::size_t amount = h.imageSize != 0 ? std::min<std::size_t>(h.imageSize, left) : left;
-        DecodeRle(pixels, amount, h.compression == Rle4Compression, picture);
+    layout.PixelOffset = pos;
+    layout.FileStride = (static_cast<std::uint64_t>(layout.Width) * h.bitCount + 31) / 32 * 4;
+    const std::uint64_t left = size - pos;
+    if (layout.Compressed()) {
+        layout.PixelBytes = h.imageSize != 0 ? std::min<std::uint64_t>(h.imageSize, left) : left;
     } else {
-        const std::uint64_t fileStride = (static_cast<std::uint64_t>(width) * h.bitCount + 31) / 32 * 4;
         // The header's image size says how much to read, when it gives one; rows it leaves out
         // stay black like those of a short file.
-        const std::uint64_t wanted = h.imageSize != 0 ? h.imageSize : fileStride * height;
-        const std::size_t amount = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left));
-        if (convert) ConvertBitFields(pixels, amount, h.bitCount, masks, h.height < 0, picture);
-        else CopyRows(pixels, amount, h.height < 0, picture);
+        const std::uint64_t wanted =
+            h.imageSize != 0 ? h.imageSize : layout.FileStride * static_cast<std::uint64_t>(layout.Height);
+        layout.PixelBytes = std::min(wanted, left);
+    }
+    return layout;
+}
+
+void ReadBmpRow(ByteSource& source, const BmpLayout& layout, int fileRow, std::vector<std::uint8_t>& buffer,
+                TBitmap& row) {
+    const std::uint64_t at = layout.FileStride * static_cast<std::uint64_t>(fileRow);
+    const std::size_t bytes =
+        at >= layout.PixelBytes ? 0 : static_cast<std::size_t>(std::min(layout.FileStride, layout.PixelBytes - at));
+    if (!layout.ConvertFields) {
+        std::memset(row.Bits(), 0, row.BitsSize());
+        source.Read(layout.PixelOffset + at, row.Bits(), bytes);
+        return;
+    }
+    buffer.resize(bytes);
+    source.Read(layout.PixelOffset + at, buffer.data(), bytes);
+    std::memset(row.Bits(), 0, row.BitsSize());
+    ConvertBitFields(buffer.data(), bytes, layout.BitCount, layout.Masks, true, row);
+}
+
+void ReadBmp(ByteSource& source, TBitmap& bitmap) {
+    if (source.Size() == 0) {
+        bitmap.SetSize(0, 0);
+        return;
+    }
+    const BmpLayout layout = ReadBmpLayout(source);
+    TBitmap picture(layout.Format);
+    picture.SetPalette(layout.Palette);
+    picture.SetSize(layout.Width, layout.Height);
+
+    if (layout.Compressed()) {
+        ByteWindow window(source, layout.PixelOffset, layout.PixelBytes, WindowBytes);
+        DecodeRle(window, layout.Rle4, picture);
+    } else if (layout.ConvertFields) {
+        ConvertRows(source, layout, picture);
+    } else if (layout.TopDown) {
+        ReadTopDownRows(source, layout, picture);
+    } else {
+        // The file's rows are the picture's block: read straight into it.
+        source.Read(layout.PixelOffset, picture.Bits(),
+                    static_cast<std::size_t>(std::min<std::uint64_t>(layout.PixelBytes, picture.BitsSize())));
     }
     bitmap.Take(std::move(picture));
+}
+
+void ReadBmp(const std::uint8_t* data, std::size_t size, TBitmap& bitmap) {
+    MemorySource source(data, size);
+    ReadBmp(source, bitmap);
 }
 
 }  // namespace graphics

@@ -12,6 +12,7 @@
 
 #include "base/Exception.h"
 #include "graphics/JpegErrors.h"
+#include "graphics/PreviewSize.h"
 
 namespace graphics {
 
@@ -72,7 +73,10 @@ bool Prepare(Decompressor& d, TBitmap& picture, bool grey) noexcept {
 // Drives the library. Holds no object with a destructor: a library error longjmps back here.
 // Returns false after an error: the library's message number in d.err.pub.msg_code, or
 // d.failure set.
-bool Decompress(Decompressor& d, const std::uint8_t* data, std::size_t size, TBitmap& picture) {
+// With a box, the picture comes at the smallest of the library's scales 1/8 ... 8/8 that still
+// covers the size it is shown at in that box: the inverse DCT does the reduction.
+bool Decompress(Decompressor& d, const std::uint8_t* data, std::size_t size, PictureSize box, TBitmap& picture,
+                PictureSize& full) {
     d.cinfo.err = jpeg::InstallErrorManager(d.err);
     if (setjmp(d.err.jump)) {
         jpeg_destroy_decompress(&d.cinfo);
@@ -100,6 +104,20 @@ bool Decompress(Decompressor& d, const std::uint8_t* data, std::size_t size, TBi
     }
     const bool grey = d.cinfo.out_color_space == JCS_GRAYSCALE;
     jpeg_calc_output_dimensions(&d.cinfo);
+    full = PictureSize{static_cast<int>(d.cinfo.output_width), static_cast<int>(d.cinfo.output_height)};
+    if (box.Width > 0 && box.Height > 0) {
+        const PictureSize shown = FittedSize(full.Width, full.Height, box.Width, box.Height);
+        // A picture for a glance: the plain upsampling is as good at this scale, and quicker.
+        d.cinfo.do_fancy_upsampling = FALSE;
+        d.cinfo.scale_denom = 8;
+        for (unsigned eighths = 1; eighths <= 8; ++eighths) {
+            d.cinfo.scale_num = eighths;
+            jpeg_calc_output_dimensions(&d.cinfo);
+            if (static_cast<int>(d.cinfo.output_width) >= shown.Width &&
+                static_cast<int>(d.cinfo.output_height) >= shown.Height)
+                break;
+        }
+    }
     // Before the library allocates its buffers for the picture, which a hostile header sizes.
     if (!Prepare(d, picture, grey)) {
         jpeg_destroy_decompress(&d.cinfo);
@@ -120,16 +138,24 @@ bool Decompress(Decompressor& d, const std::uint8_t* data, std::size_t size, TBi
     return true;
 }
 
-}  // namespace
-
-void ReadJpeg(const std::uint8_t* data, std::size_t size, TBitmap& bitmap) {
+PictureSize Decode(const std::uint8_t* data, std::size_t size, PictureSize box, TBitmap& bitmap) {
     TBitmap decoded;
+    PictureSize full;
     Decompressor d{};  // zeroed: destroying after a failed create finds no memory manager
-    if (!Decompress(d, data, size, decoded)) {
+    if (!Decompress(d, data, size, box, decoded, full)) {
         if (d.failure) std::rethrow_exception(d.failure);
         throw jpeg::JpegFailure(d.err);
     }
     bitmap.Take(std::move(decoded));
+    return full;
+}
+
+}  // namespace
+
+void ReadJpeg(const std::uint8_t* data, std::size_t size, TBitmap& bitmap) { Decode(data, size, {}, bitmap); }
+
+PictureSize ReadJpegPreview(const std::uint8_t* data, std::size_t size, int boxWidth, int boxHeight, TBitmap& bitmap) {
+    return Decode(data, size, {boxWidth, boxHeight}, bitmap);
 }
 
 }  // namespace graphics

@@ -49,7 +49,8 @@ DialogTemplate PreviewColumn() {
 
 struct Preview {
     std::string FileName;
-    std::optional<graphics::TBitmap> Picture;
+    std::optional<PanePicture> Picture;
+    SIZE Pane{};  // the pane's size the picture was read for
 };
 
 Preview* PreviewOf(HWND column) { return reinterpret_cast<Preview*>(GetWindowLongPtrW(column, DWLP_USER)); }
@@ -82,19 +83,35 @@ std::string SelectedFile(HWND column) {
     return Narrow(path.c_str());
 }
 
+SIZE PaneSize(HWND column) {
+    RECT pane;
+    GetClientRect(GetDlgItem(column, PaneId), &pane);
+    return SIZE{pane.right, pane.bottom};
+}
+
 void ShowPreview(HWND column, Preview& preview, const std::string& fileName) {
     if (fileName == preview.FileName) return;
     preview.FileName = fileName;
-    preview.Picture = fileName.empty() ? std::nullopt : LoadPreviewPicture(fileName);
+    preview.Pane = PaneSize(column);
+    preview.Picture = fileName.empty() ? std::nullopt : LoadPanePicture(fileName, preview.Pane.cx, preview.Pane.cy);
     std::string label = "画像:";
     if (preview.Picture) {
         char size[40];
-        std::snprintf(size, sizeof size, " (%dx%d)", preview.Picture->Width(), preview.Picture->Height());
+        std::snprintf(size, sizeof size, " (%dx%d)", preview.Picture->Width, preview.Picture->Height);
         label = size;
     }
     SetDlgItemTextW(column, LabelId, Wide(label).c_str());
     EnableWindow(GetDlgItem(column, ButtonId), preview.Picture.has_value());
     InvalidateRect(GetDlgItem(column, PaneId), nullptr, FALSE);
+}
+
+// A pane made larger than the one the picture was reduced for gets it read again.
+void FitPreviewToPane(HWND column, Preview& preview) {
+    const SIZE pane = PaneSize(column);
+    if (!preview.Picture || (pane.cx <= preview.Pane.cx && pane.cy <= preview.Pane.cy)) return;
+    const std::string fileName = preview.FileName;
+    preview.FileName.clear();
+    ShowPreview(column, preview, fileName);
 }
 
 std::string NamePart(const std::string& path) {
@@ -120,15 +137,20 @@ INT_PTR ColumnMessage(HWND column, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return FALSE;
     case WM_SIZE: PostMessageW(column, LayoutMessage, 0, 0); return FALSE;
-    case LayoutMessage: Layout(column); return TRUE;
+    case LayoutMessage:
+        Layout(column);
+        FitPreviewToPane(column, *preview);
+        return TRUE;
     case WM_DRAWITEM:
         if (wParam != PaneId) return FALSE;
         DrawPreviewPane(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam),
-                        preview->Picture ? &*preview->Picture : nullptr);
+                        preview->Picture ? &preview->Picture->Picture : nullptr);
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == ButtonId && HIWORD(wParam) == BN_CLICKED && preview->Picture) {
-            ShowFullSizePicture(GetParent(column), *preview->Picture, NamePart(preview->FileName));
+            // The pane holds a reduced picture: the full one is read for this window alone.
+            if (const std::optional<graphics::TBitmap> picture = LoadPreviewPicture(preview->FileName))
+                ShowFullSizePicture(GetParent(column), *picture, NamePart(preview->FileName));
             return TRUE;
         }
         return FALSE;

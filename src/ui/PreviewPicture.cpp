@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "base/Exception.h"
+#include "graphics/BmpPreview.h"
 #include "graphics/BmpReader.h"
 #include "graphics/JpegReader.h"
+#include "ui/FileSource.h"
 #include "ui/Files.h"
 #include "ui/Gdi.h"
 #include "ui/Win.h"
@@ -105,9 +107,9 @@ private:
 };
 
 std::optional<TBitmap> LoadBmp(const std::string& fileName) {
-    const std::vector<std::uint8_t> data = ReadWholeFile(fileName);
+    FileSource file(fileName);
     TBitmap picture;
-    graphics::ReadBmp(data.data(), data.size(), picture);
+    graphics::ReadBmp(file, picture);
     return picture;
 }
 
@@ -206,6 +208,27 @@ std::optional<TBitmap> LoadByExtension(const std::string& fileName) {
     return std::nullopt;
 }
 
+std::optional<PanePicture> LoadReduced(const std::string& fileName, int boxWidth, int boxHeight) {
+    const std::string extension = LowerExtension(fileName);
+    PanePicture pane;
+    graphics::PictureSize full;
+    if (extension == ".bmp" || extension == ".dib") {
+        FileSource file(fileName);
+        full = graphics::ReadBmpPreview(file, boxWidth, boxHeight, pane.Picture);
+    } else if (extension == ".jpg" || extension == ".jpeg") {
+        const std::vector<std::uint8_t> data = ReadWholeFile(fileName);
+        full = graphics::ReadJpegPreview(data.data(), data.size(), boxWidth, boxHeight, pane.Picture);
+    } else {
+        std::optional<TBitmap> picture = LoadByExtension(fileName);
+        if (!picture) return std::nullopt;
+        full = graphics::PictureSize{picture->Width(), picture->Height()};
+        pane.Picture = std::move(*picture);
+    }
+    pane.Width = full.Width;
+    pane.Height = full.Height;
+    return pane;
+}
+
 }  // namespace
 
 std::optional<TBitmap> LoadPreviewPicture(const std::string& fileName) {
@@ -214,6 +237,16 @@ std::optional<TBitmap> LoadPreviewPicture(const std::string& fileName) {
         if (picture && picture->Empty()) return std::nullopt;
         return picture;
     } catch (const std::exception&) {  // base::Exception among them: no preview, no message
+        return std::nullopt;
+    }
+}
+
+std::optional<PanePicture> LoadPanePicture(const std::string& fileName, int boxWidth, int boxHeight) {
+    try {
+        std::optional<PanePicture> pane = LoadReduced(fileName, boxWidth, boxHeight);
+        if (pane && pane->Picture.Empty()) return std::nullopt;
+        return pane;
+    } catch (const std::exception&) {
         return std::nullopt;
     }
 }

@@ -11,4 +11,13 @@ namespace ui {
 // any other file or when the file can't be read.
 std::optional<graphics::TBitmap> LoadPreviewPicture(const std::string& fileName);
 
+// What the preview pane shows of a file: the picture reduced for a boxWidth x boxHeight pane,
+// still at least the size it is shown at there (big JPEG files decoded at a smaller scale, big
+// bitmaps read in the rows and columns the pane needs), and the picture's own size.
+struct PanePicture {
+    graphics::TBitmap Picture;
+    int Width = 0, Height = 0;
+};
+std::optional<PanePicture> LoadPanePicture(const std::string& fileName, int boxWidth, int boxHeight);
+
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include "base/Numbers.h"
 #include "cutout/Unit2.h"
 #include "graphics/Stretch.h"
+#include "ui/BusyCursor.h"
 #include "ui/Display.h"
 #include "ui/HalftoneStretch.h"
 #include "zoom/ZoomSize.h"
@@ -31,11 +32,12 @@ TForm4::TForm4()
 }
 
 void TForm4::TrackBar1Change(TComponent*) {
+    const BusyCursor busy;
     const int percent = TrackBar1->Position();
     const graphics::TBitmap& full = *Form1->FullSizeBitmap;
     graphics::TBitmap& displayed = Form1->Image1->Picture();
     TImage& image = *Form1->Image1;
-    if (percent == 100) displayed.Assign(full);
+    if (percent == 100) displayed.Assign(full);  // shares the pixels: no copy
     Label1->SetText("倍率(" + base::IntToStr(percent) + "%)");
     const zoom::Size size = zoom::ZoomedSize(full.Width(), full.Height(), percent);
     image.SetWidth(size.Width);  // the picture control answers with its picture's size

@@ -28,6 +28,8 @@ void BM_Stretch(benchmark::State& state) {
     const TBitmap& source = Source(format);
     TBitmap target(format);
     target.SetSize(6000 * percent / 100, 4000 * percent / 100);
+    // A new block's pages are mapped when first written: touched here, the loop times the stretch alone.
+    target.FillRect({0, 0, target.Width(), target.Height()}, graphics::clBlack);
     for (auto _ : state) {
         graphics::StretchNearest(target, source);
         benchmark::DoNotOptimize(target.Bits());

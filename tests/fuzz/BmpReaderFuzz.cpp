@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(bitmap.BitsSize() == static_cast<std::size_t>(bitmap.Stride()) * bitmap.Height());
     Check(bitmap.Width() <= TBitmap::MaxSide && bitmap.Height() <= TBitmap::MaxSide);
     const int bits = graphics::BitsPerPixel(bitmap.Format());
-    Check(bitmap.Palette().size() <= (bits <= 8 ? (1u << bits) : 0u));
+    // True-colour pictures keep a table they carry, up to 256 entries.
+    Check(bitmap.Palette().size() <= (bits <= 8 ? (1u << bits) : 256u));
     if (bitmap.Empty() || bitmap.BitsSize() > (1u << 20)) return 0;
 
     // What was read writes and reads back unchanged.

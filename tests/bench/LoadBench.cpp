@@ -1,0 +1,185 @@
+// Opening big pictures from files, as the program does: each load beside a plain read of the same
+// file into fresh memory (the floor), and the open dialog's preview of a 24 MP JPEG and a 96 MP
+// BMP. The files are made in a temporary folder, which is removed at the end.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "graphics/Bitmap.h"
+#include "graphics/BmpPreview.h"
+#include "graphics/BmpReader.h"
+#include "graphics/ByteSource.h"
+#include "graphics/BmpWriter.h"
+#include "graphics/JpegReader.h"
+#include "graphics/JpegWriter.h"
+
+namespace {
+
+using graphics::PixelFormat;
+using graphics::TBitmap;
+
+// A photo-like picture: smooth shading, fine detail and some noise.
+TBitmap Photo(int width, int height) {
+    TBitmap picture(PixelFormat::pf24bit);
+    picture.SetSize(width, height);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* p = picture.Scanline(y);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                noise = noise * 1103515245 + 12345;
+                const double shade = 110 + 70 * std::sin(x / (300.0 + 70 * c)) * std::cos(y / 240.0);
+                const double detail = 25 * std::sin((x + 3 * y) / (6.0 + c));
+                *p++ = static_cast<std::uint8_t>(std::clamp(shade + detail + (noise >> 28) - 8.0, 0.0, 255.0));
+            }
+    }
+    return picture;
+}
+
+// The benchmark's files, written once, removed with their folder when the program ends.
+class Files {
+public:
+    static const std::string& Bmp(int width, int height) {
+        return Instance().Write("photo" + std::to_string(width) + ".bmp",
+                                [&] { return graphics::WriteBmp(Photo(width, height)); });
+    }
+    static const std::string& Jpeg() {
+        return Instance().Write("photo.jpg", [] { return graphics::WriteJpeg(Photo(6000, 4000)); });
+    }
+    ~Files() { std::filesystem::remove_all(folder_); }
+
+private:
+    Files() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "trapella-bench-XXXXXX").string();
+        folder_ = mkdtemp(pattern.data());
+    }
+    static Files& Instance() {
+        static Files files;
+        return files;
+    }
+    template <typename Make>
+    const std::string& Write(const std::string& name, Make make) {
+        for (const auto& [n, path] : written_)
+            if (n == name) return path;
+        const std::string path = folder_ + "/" + name;
+        const std::vector<std::uint8_t> bytes = make();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        written_.emplace_back(name, path);
+        return written_.back().second;
+    }
+    std::string folder_;
+    std::vector<std::pair<std::string, std::string>> written_;
+};
+
+// A file read where the reader asks, as the program's file source does.
+class PosixFile final : public graphics::ByteSource {
+public:
+    explicit PosixFile(const std::string& name) : fd_(open(name.c_str(), O_RDONLY)) {
+        size_ = static_cast<std::uint64_t>(lseek(fd_, 0, SEEK_END));
+    }
+    ~PosixFile() override { close(fd_); }
+    std::uint64_t Size() const override { return size_; }
+    void Read(std::uint64_t offset, std::uint8_t* dest, std::size_t count) override {
+        while (count > 0) {
+            const ssize_t got = pread(fd_, dest, count, static_cast<off_t>(offset));
+            if (got <= 0) throw std::runtime_error("read failed");
+            dest += got;
+            offset += static_cast<std::uint64_t>(got);
+            count -= static_cast<std::size_t>(got);
+        }
+    }
+
+private:
+    int fd_;
+    std::uint64_t size_;
+};
+
+std::vector<std::uint8_t> ReadWhole(const std::string& name) {
+    const int fd = open(name.c_str(), O_RDONLY);
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)));
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t got = pread(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    return data;
+}
+
+// The floor: the file read into memory allocated for it (not cleared first).
+void PlainRead(benchmark::State& state, int width, int height) {
+    const std::string& name = Files::Bmp(width, height);
+    for (auto _ : state) {
+        const int fd = open(name.c_str(), O_RDONLY);
+        const auto size = static_cast<std::size_t>(lseek(fd, 0, SEEK_END));
+        auto* memory = static_cast<std::uint8_t*>(std::malloc(size));
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t got = pread(fd, memory + done, size - done, static_cast<off_t>(done));
+            if (got <= 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        close(fd);
+        benchmark::DoNotOptimize(memory[size / 2]);
+        std::free(memory);
+    }
+}
+
+// The load command's steps: decode into a picture of its own, keep the unscaled copy, show it.
+void Load(benchmark::State& state, int width, int height) {
+    const std::string& name = Files::Bmp(width, height);
+    for (auto _ : state) {
+        TBitmap full, displayed, picture;
+        PosixFile file(name);
+        graphics::ReadBmp(file, picture);
+        full.Assign(picture);
+        displayed.Take(std::move(picture));
+        benchmark::DoNotOptimize(displayed.ConstBits());
+    }
+}
+
+void BM_PlainRead_6000x4000(benchmark::State& state) { PlainRead(state, 6000, 4000); }
+void BM_LoadBmp24_6000x4000(benchmark::State& state) { Load(state, 6000, 4000); }
+void BM_PlainRead_12000x8000(benchmark::State& state) { PlainRead(state, 12000, 8000); }
+void BM_LoadBmp24_12000x8000(benchmark::State& state) { Load(state, 12000, 8000); }
+BENCHMARK(BM_PlainRead_6000x4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBmp24_6000x4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead_12000x8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBmp24_12000x8000)->Unit(benchmark::kMillisecond);
+
+// The open dialog's preview pane: 165 x 170 pixels at the dialog's usual size.
+void BM_PreviewJpeg_6000x4000(benchmark::State& state) {
+    const std::string& name = Files::Jpeg();
+    for (auto _ : state) {
+        TBitmap picture;
+        const std::vector<std::uint8_t> file = ReadWhole(name);
+        graphics::ReadJpegPreview(file.data(), file.size(), 165, 170, picture);
+        benchmark::DoNotOptimize(picture.Bits());
+    }
+}
+BENCHMARK(BM_PreviewJpeg_6000x4000)->Unit(benchmark::kMillisecond);
+
+void BM_PreviewBmp24_12000x8000(benchmark::State& state) {
+    const std::string& name = Files::Bmp(12000, 8000);
+    for (auto _ : state) {
+        TBitmap picture;
+        PosixFile file(name);
+        graphics::ReadBmpPreview(file, 165, 170, picture);
+        benchmark::DoNotOptimize(picture.Bits());
+    }
+}
+BENCHMARK(BM_PreviewBmp24_12000x8000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

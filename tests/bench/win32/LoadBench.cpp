@@ -1,0 +1,224 @@
+// Loading big pictures in the Windows build, each figure beside a floor measured in the same
+// run: a plain read of the same file into fresh memory. Peak memory is the peak working set of
+// a process of its own that does one load and nothing else.
+//   trapella_load_bench.exe            every figure, the pictures made in a temporary folder
+//   trapella_load_bench.exe --peak WHAT FILE    (used by the above) one WHAT in this process
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "graphics/Bitmap.h"
+#include "graphics/BmpWriter.h"
+#include "graphics/JpegWriter.h"
+#include "plugins/TSPlug.h"
+#include "ui/Files.h"
+#include "ui/PreviewPicture.h"
+#include "ui/Win.h"
+
+#include <psapi.h>
+
+#include "LoadSteps.h"
+
+namespace {
+
+using graphics::PixelFormat;
+using graphics::TBitmap;
+
+// The open dialog's preview pane at the dialog's usual size.
+constexpr int PaneWidth = 165, PaneHeight = 170;
+
+double Now() {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+struct Timing {
+    double Best, Median;
+};
+
+// Best and median of a few runs, in milliseconds.
+Timing Time(const std::function<void()>& run, int runs = 7) {
+    std::vector<double> times;
+    run();  // warm-up: file in the page cache, code paged in
+    for (int i = 0; i < runs; ++i) {
+        const double start = Now();
+        run();
+        times.push_back(Now() - start);
+    }
+    std::sort(times.begin(), times.end());
+    return Timing{times.front(), times[times.size() / 2]};
+}
+
+// The floor: the file read into memory allocated for it.
+void PlainRead(const std::string& name) {
+    HANDLE file = CreateFileW(ui::Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    LARGE_INTEGER size;
+    GetFileSizeEx(file, &size);
+    auto* memory = static_cast<std::uint8_t*>(std::malloc(static_cast<size_t>(size.QuadPart)));
+    size_t done = 0;
+    while (done < static_cast<size_t>(size.QuadPart)) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(static_cast<size_t>(size.QuadPart) - done, 1u << 30));
+        if (!ReadFile(file, memory + done, want, &got, nullptr) || got == 0) break;
+        done += got;
+    }
+    CloseHandle(file);
+    volatile std::uint8_t sink = memory[done / 2];
+    (void)sink;
+    std::free(memory);
+}
+
+// A photo-like picture: smooth shading, fine detail and some noise, so a JPEG of it is of a
+// camera's size.
+TBitmap Photo(int width, int height) {
+    TBitmap picture(PixelFormat::pf24bit);
+    picture.SetSize(width, height);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* p = picture.Scanline(y);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                noise = noise * 1103515245 + 12345;
+                const double shade = 110 + 70 * std::sin(x / (300.0 + 70 * c)) * std::cos(y / 240.0);
+                const double detail = 25 * std::sin((x + 3 * y) / (6.0 + c));
+                *p++ = static_cast<std::uint8_t>(std::clamp(shade + detail + (noise >> 28) - 8.0, 0.0, 255.0));
+            }
+    }
+    return picture;
+}
+
+std::string TempFolder() {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    for (unsigned n = GetTickCount();; ++n) {
+        const std::wstring path = std::wstring(base) + L"trapella-bench-" + std::to_wstring(n);
+        if (CreateDirectoryW(path.c_str(), nullptr)) return ui::Narrow(path);
+    }
+}
+
+std::string ThisProgram() {
+    wchar_t path[MAX_PATH * 2];
+    GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    return ui::Narrow(path);
+}
+
+double PeakMegabytes() {
+    PROCESS_MEMORY_COUNTERS counters = {sizeof(counters)};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1 << 20);
+}
+
+// Runs this program with --peak WHAT FILE and returns what it prints.
+std::string PeakOf(const std::string& what, const std::string& file) {
+    std::wstring command = L"\"" + ui::Wide(ThisProgram()) + L"\" --peak " + ui::Wide(what) + L" \"" +
+                           ui::Wide(file) + L"\"";
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE readEnd, writeEnd;
+    CreatePipe(&readEnd, &writeEnd, &inherit, 0);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup = {sizeof(startup)};
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+        return "(could not start)";
+    CloseHandle(writeEnd);
+    std::string output;
+    char buffer[256];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    CloseHandle(readEnd);
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+    return output;
+}
+
+int Peak(const std::string& what, const std::string& file) {
+    const double before = PeakMegabytes();
+    TBitmap full, displayed;
+    if (what == "load") bench::LoadBmpFile(file, full, displayed);
+    else PlainRead(file);
+    std::printf("%.0f MB (%.0f MB before)\n", PeakMegabytes(), before);
+    return 0;
+}
+
+void Report(const char* what, Timing t, Timing floor) {
+    std::printf("  %-44s %8.1f ms (median %8.1f)  %.2fx the plain read\n", what, t.Best, t.Median, t.Best / floor.Best);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring(argv[1]) == L"--peak") return Peak(ui::Narrow(argv[2]), ui::Narrow(argv[3]));
+    const std::string folder = TempFolder();
+    std::vector<std::string> made;
+    auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const std::string path = folder + "\\" + name;
+        ui::WriteFileReplacing(path, bytes);
+        made.push_back(path);
+        return path;
+    };
+
+    for (const auto& [width, height] : {std::pair{6000, 4000}, std::pair{12000, 8000}}) {
+        const std::string bmp =
+            write("photo" + std::to_string(width) + ".bmp", graphics::WriteBmp(Photo(width, height)));
+        std::printf("%dx%d 24-bit BMP:\n", width, height);
+        const Timing floor = Time([&] { PlainRead(bmp); });
+        std::printf("  %-44s %8.1f ms (median %8.1f)\n", "plain read into fresh memory", floor.Best, floor.Median);
+        Report("load (read, decode, FullSizeBitmap)", Time([&] {
+                   TBitmap full, displayed;
+                   bench::LoadBmpFile(bmp, full, displayed);
+               }),
+               floor);
+        Report("open dialog's preview", Time([&] { ui::LoadPanePicture(bmp, PaneWidth, PaneHeight); }), floor);
+        std::printf("  peak working set: plain read %s; load %s\n", PeakOf("read", bmp).c_str(),
+                    PeakOf("load", bmp).c_str());
+    }
+
+    {
+        const std::string jpeg = write("photo.jpg", graphics::WriteJpeg(Photo(6000, 4000)));
+        std::printf("6000x4000 baseline JPEG (%lu KB):\n",
+                    static_cast<unsigned long>(ui::ReadWholeFile(jpeg).size() / 1024));
+        const Timing floor = Time([&] { PlainRead(jpeg); });
+        std::printf("  %-44s %8.1f ms (median %8.1f)\n", "plain read into fresh memory", floor.Best, floor.Median);
+        Report("open dialog's preview", Time([&] { ui::LoadPanePicture(jpeg, PaneWidth, PaneHeight); }), floor);
+        plugins::TSusiePlugIn host;
+        // The bundled plug-ins sit beside the program, in the build tree's src folder.
+        const std::string program = ThisProgram();
+        const std::string pluginFolder = program.substr(0, program.find_last_of('\\')) + "\\..\\..\\..\\src\\";
+        host.LoadPlugIns(pluginFolder + "trjpeg.spi");
+        if (host.Count() == 1) {
+            const std::vector<std::uint8_t> data = ui::ReadWholeFile(jpeg, 8192);
+            const plugins::TPlug& plug = *host.GetPlugIn(0);
+            const Timing decode = Time([&] {
+                HANDLE info = nullptr, bits = nullptr;
+                plug.GetPicture(reinterpret_cast<const char*>(data.data()), static_cast<std::intptr_t>(data.size()), 1,
+                                &info, &bits, nullptr, 0);
+                GlobalFree(info);
+                GlobalFree(bits);
+            });
+            std::printf("  %-44s %8.1f ms (median %8.1f)\n", "trjpeg.spi's decode alone", decode.Best, decode.Median);
+            const Timing load = Time([&] {
+                TBitmap full, displayed;
+                bench::LoadThroughPlugIns(host, jpeg, full, displayed);
+            });
+            std::printf("  %-44s %8.1f ms (median %8.1f)  %.2fx the decode alone\n", "load through the host", load.Best,
+                        load.Median, load.Best / decode.Best);
+        } else {
+            std::printf("  (no %strjpeg.spi)\n", pluginFolder.c_str());
+        }
+    }
+    for (const std::string& path : made) DeleteFileW(ui::Wide(path).c_str());
+    RemoveDirectoryW(ui::Wide(folder).c_str());
+    return 0;
+}
