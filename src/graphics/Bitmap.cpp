@@ -55,7 +55,10 @@ TBitmap::PixelBlock::PixelBlock(size_t size) : Data(static_cast<std::uint8_t*>(s
     if (!Data) throw base::OutOfResources();
 }
 
-TBitmap::PixelBlock::~PixelBlock() { std::free(Data); }
+TBitmap::PixelBlock::~PixelBlock() {
+    if (Release) Release();
+    else std::free(Data);
+}
 
 std::shared_ptr<TBitmap::PixelBlock> TBitmap::NewBlock(std::uint64_t size) {
     if (size == 0) return nullptr;
@@ -133,6 +136,26 @@ void TBitmap::Assign(const TBitmap& source) {
     height_ = source.height_;
     stride_ = source.stride_;
     Changed();
+}
+
+void TBitmap::AdoptPixels(int width, int height, PixelFormat format, std::vector<RGBQuad> palette,
+                          std::uint8_t* data, std::function<void()> release) {
+    const std::uint64_t stride = StrideFor(width, format);
+    if (width < 0 || height < 0 || width > MaxSide || height > MaxSide || stride * height > MaxPixelBytes)
+        throw base::OutOfResources();
+    std::shared_ptr<PixelBlock> block;
+    try {
+        block = std::make_shared<PixelBlock>(data, static_cast<size_t>(stride * height), std::move(release));
+    } catch (const std::bad_alloc&) {
+        throw base::OutOfResources();
+    }
+    TBitmap adopted(format);
+    adopted.SetPalette(std::move(palette));
+    adopted.bits_ = std::move(block);
+    adopted.width_ = width;
+    adopted.height_ = height;
+    adopted.stride_ = static_cast<int>(stride);
+    Take(std::move(adopted));
 }
 
 void TBitmap::Take(TBitmap&& source) {

@@ -82,6 +82,12 @@ public:
     // Takes over source's size, pixel format, palette and pixels without copying them
     // (source is left empty); this bitmap's OnChange stays and runs.
     void Take(TBitmap&& source);
+    // Takes over pixel rows that already have this layout (bottom-up, padded to 4 bytes, at
+    // least StrideFor(width, format) * height bytes at data) without copying them: a decoder's
+    // own block becomes the picture's. release is called once no bitmap uses them any more.
+    // Fails with OutOfResources beyond MaxSide or MaxPixelBytes (release is then not called).
+    void AdoptPixels(int width, int height, PixelFormat format, std::vector<RGBQuad> palette, std::uint8_t* data,
+                     std::function<void()> release);
 
     // Bottom-up storage: row y of the picture (0 = top) is at Scanline(y).
     std::uint8_t* Scanline(int y) { return Bits() + static_cast<size_t>(height_ - 1 - y) * stride_; }
@@ -116,7 +122,10 @@ private:
     struct PixelBlock {
         std::uint8_t* Data;
         size_t Size;
+        std::function<void()> Release;  // for memory taken over from someone else; else free()
         explicit PixelBlock(size_t size);  // fails with OutOfResources
+        PixelBlock(std::uint8_t* data, size_t size, std::function<void()> release)
+            : Data(data), Size(size), Release(std::move(release)) {}
         ~PixelBlock();
         PixelBlock(const PixelBlock&) = delete;
         PixelBlock& operator=(const PixelBlock&) = delete;

@@ -64,6 +64,13 @@ PixelFormat FormatFor(int bitCount) {
 
 bool DibFromBlocks(const std::uint8_t* info, std::size_t infoSize, const std::uint8_t* bits, std::size_t bitsSize,
                    TBitmap& bitmap) {
+    bool adopted = false;
+    return DibFromBlocks(info, infoSize, const_cast<std::uint8_t*>(bits), bitsSize, bitmap, nullptr, adopted);
+}
+
+bool DibFromBlocks(const std::uint8_t* info, std::size_t infoSize, std::uint8_t* bits, std::size_t bitsSize,
+                   TBitmap& bitmap, std::function<void()> releaseBits, bool& adopted) {
+    adopted = false;
     Header h;
     if (!ParseHeader(info, infoSize, h) || !bits) return false;
     const int bitCount = h.BitCount;
@@ -91,6 +98,13 @@ bool DibFromBlocks(const std::uint8_t* info, std::size_t infoSize, const std::ui
     const bool plain888 = bitCount == 32 && h.Masks[0] == 0xFF0000 && h.Masks[1] == 0xFF00 && h.Masks[2] == 0xFF;
     const bool convert = fields && !plain555 && !plain888;
 
+    if (releaseBits && !convert && !topDown) {
+        // The block's layout is the bitmap's: one picture in memory, not two.
+        bitmap.AdoptPixels(static_cast<int>(h.Width), static_cast<int>(height), FormatFor(bitCount),
+                           std::move(palette), bits, std::move(releaseBits));
+        adopted = true;
+        return true;
+    }
     TBitmap decoded(convert ? PixelFormat::pf32bit : FormatFor(bitCount));
     decoded.SetPalette(std::move(palette));
     decoded.SetSize(static_cast<int>(h.Width), static_cast<int>(height));

@@ -16,4 +16,10 @@ namespace graphics {
 bool DibFromBlocks(const std::uint8_t* info, std::size_t infoSize, const std::uint8_t* bits, std::size_t bitsSize,
                    TBitmap& bitmap);
 
+// The same, but rows that already have the bitmap's layout (bottom-up, no bit fields to
+// convert) are not copied: the bitmap takes the pixel block over, and releaseBits frees it once
+// no bitmap uses it. adopted tells whether that happened; otherwise the block stays the caller's.
+bool DibFromBlocks(const std::uint8_t* info, std::size_t infoSize, std::uint8_t* bits, std::size_t bitsSize,
+                   TBitmap& bitmap, std::function<void()> releaseBits, bool& adopted);
+
 }  // namespace graphics

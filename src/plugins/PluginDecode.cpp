@@ -14,7 +14,8 @@ namespace {
 
 // The two moveable memory blocks a plug-in handed over: locked while we read them, then both
 // unlocked and freed (the information block first), on every path. A plug-in that hands back
-// one block as both gets it freed once.
+// one block as both gets it freed once. Pixel rows already in the picture's layout become the
+// picture's own memory: that block stays locked and is freed when the picture lets it go.
 class PluginBlocks {
 public:
     PluginBlocks(HANDLE info, HANDLE bits)
@@ -33,21 +34,34 @@ public:
     PluginBlocks& operator=(const PluginBlocks&) = delete;
 
     // Fills bitmap from a result that passes every check; false otherwise.
-    bool Decode(graphics::TBitmap& bitmap) const {
+    bool Decode(graphics::TBitmap& bitmap) {
         if (shared_) return false;  // header and pixels in one block is no result
-        return graphics::DibFromBlocks(infoData_, infoSize_, bitsData_, bitsSize_, bitmap);
+        const HGLOBAL pixels = bits_;
+        bool adopted = false;
+        const bool decoded = graphics::DibFromBlocks(
+            infoData_, infoSize_, bitsData_, bitsSize_, bitmap,
+            [pixels] {
+                GlobalUnlock(pixels);
+                GlobalFree(pixels);
+            },
+            adopted);
+        if (adopted) {  // the picture's now
+            bits_ = nullptr;
+            bitsData_ = nullptr;
+        }
+        return decoded;
     }
 
 private:
-    static void Lock(HGLOBAL handle, const std::uint8_t*& data, std::size_t& size) {
+    static void Lock(HGLOBAL handle, std::uint8_t*& data, std::size_t& size) {
         if (!handle) return;
-        data = static_cast<const std::uint8_t*>(GlobalLock(handle));
+        data = static_cast<std::uint8_t*>(GlobalLock(handle));
         if (data) size = GlobalSize(handle);
     }
     HGLOBAL info_, bits_;
     bool shared_;
-    const std::uint8_t* infoData_ = nullptr;
-    const std::uint8_t* bitsData_ = nullptr;
+    std::uint8_t* infoData_ = nullptr;
+    std::uint8_t* bitsData_ = nullptr;
     std::size_t infoSize_ = 0, bitsSize_ = 0;
 };
 
@@ -91,7 +105,7 @@ bool TSusiePlugIn::LoadFromMemory(const std::uint8_t* Buffer, std::int32_t Size,
         // After a failure the handles are not ours: the plug-in may have freed the blocks already
         // and left the variables set. A leak is far safer than a second free.
         if (result == 0) {
-            const PluginBlocks blocks(info, bits);
+            PluginBlocks blocks(info, bits);
             // A result that fails any check is that plug-in's failure: the next one is asked.
             if (!FStopRequested && blocks.Decode(*Bitmap)) return true;
         }

@@ -139,3 +139,43 @@ TEST(DibFromBlocks, RefusesHostileResultsAndLeavesTheBitmapAlone) {
     const std::vector<std::uint8_t> info = Info(1, 1, 24);
     EXPECT_FALSE(graphics::DibFromBlocks(info.data(), info.size(), nullptr, 0, untouched));
 }
+
+// Rows already in the bitmap's layout become the bitmap's memory; the others are copied and the
+// block stays the caller's. A taken-over block is released once, when its last bitmap lets go.
+TEST(DibFromBlocks, TakesOverRowsInItsOwnLayoutInsteadOfCopyingThem) {
+    const struct {
+        const char* Name;
+        std::vector<std::uint8_t> Info;
+        bool Adopted;
+    } cases[] = {
+        {"bottom-up 24-bit", Info(2, 2, 24), true},
+        {"bottom-up 8-bit", Info(2, 2, 8, 0, 2, 2), true},
+        {"top-down", Info(2, -2, 24), false},
+        {"bit fields to convert", [] {
+             std::vector<std::uint8_t> info = Info(2, 2, 32, 3);
+             Put32(info, 40, 0xFF);
+             Put32(info, 44, 0xFF00);
+             Put32(info, 48, 0xFF0000);
+             return info;
+         }(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::uint8_t> bits(16, 0x40);
+        int releases = 0;
+        bool adopted = false;
+        {
+            TBitmap bitmap(PixelFormat::pf24bit);
+            ASSERT_TRUE(graphics::DibFromBlocks(c.Info.data(), c.Info.size(), bits.data(), bits.size(), bitmap,
+                                                [&] { ++releases; }, adopted));
+            EXPECT_EQ(adopted, c.Adopted);
+            EXPECT_EQ(bitmap.ConstBits() == bits.data(), c.Adopted);
+            TBitmap copy;
+            copy.Assign(bitmap);  // shares the block
+            bitmap.FillRect({0, 0, 2, 2}, graphics::MakeColor(1, 2, 3));  // writing unshares
+            EXPECT_EQ(releases, 0);
+            EXPECT_EQ(bits[0], 0x40);  // the copy still reads the block
+        }
+        EXPECT_EQ(releases, c.Adopted ? 1 : 0);
+    }
+}

@@ -208,6 +208,12 @@ int wmain(int argc, wchar_t** argv) {
                 GlobalFree(bits);
             });
             std::printf("  %-44s %8.1f ms (median %8.1f)\n", "trjpeg.spi's decode alone", decode.Best, decode.Median);
+            const Timing fromMemory = Time([&] {
+                TBitmap picture;
+                host.LoadFromMemory(data.data(), static_cast<std::int32_t>(data.size()), &picture);
+            });
+            std::printf("  %-44s %8.1f ms (median %8.1f)  %.2fx the decode alone\n", "the host's decode of the read file",
+                        fromMemory.Best, fromMemory.Median, fromMemory.Best / decode.Best);
             const Timing load = Time([&] {
                 TBitmap full, displayed;
                 bench::LoadThroughPlugIns(host, jpeg, full, displayed);
