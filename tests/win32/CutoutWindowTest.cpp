@@ -91,6 +91,9 @@ TEST_F(FormsTest, CutoutFollowsTheScrolledPictureNotTheWindowPositions) {
 }
 
 TEST_F(FormsTest, TimerRepaintsOnlyAfterAMoveNotPaintedYet) {
+    // Ticks come from the test alone: on a busy machine a real one may have come already.
+    Form2->Timer1->SetEnabled(false);
+    Form2->LastLeft = Form2->LastTop = 0;  // as at creation
     int paints = 0;
     graphics::TBitmap& preview = Form1->Image2->Picture();
     Form2->PaintCutout(preview);  // makes the preview picture
