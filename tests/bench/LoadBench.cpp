@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "graphics/Bitmap.h"
+#include "Photo.h"
 #include "graphics/BmpPreview.h"
 #include "graphics/BmpReader.h"
 #include "graphics/ByteSource.h"
@@ -29,33 +30,15 @@ namespace {
 using graphics::PixelFormat;
 using graphics::TBitmap;
 
-// A photo-like picture: smooth shading, fine detail and some noise.
-TBitmap Photo(int width, int height) {
-    TBitmap picture(PixelFormat::pf24bit);
-    picture.SetSize(width, height);
-    std::uint32_t noise = 12345;
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* p = picture.Scanline(y);
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                noise = noise * 1103515245 + 12345;
-                const double shade = 110 + 70 * std::sin(x / (300.0 + 70 * c)) * std::cos(y / 240.0);
-                const double detail = 25 * std::sin((x + 3 * y) / (6.0 + c));
-                *p++ = static_cast<std::uint8_t>(std::clamp(shade + detail + (noise >> 28) - 8.0, 0.0, 255.0));
-            }
-    }
-    return picture;
-}
-
 // The benchmark's files, written once, removed with their folder when the program ends.
 class Files {
 public:
     static const std::string& Bmp(int width, int height) {
         return Instance().Write("photo" + std::to_string(width) + ".bmp",
-                                [&] { return graphics::WriteBmp(Photo(width, height)); });
+                                [&] { return graphics::WriteBmp(bench::Photo(width, height)); });
     }
     static const std::string& Jpeg() {
-        return Instance().Write("photo.jpg", [] { return graphics::WriteJpeg(Photo(6000, 4000)); });
+        return Instance().Write("photo.jpg", [] { return graphics::WriteJpeg(bench::Photo(6000, 4000)); });
     }
     ~Files() { std::filesystem::remove_all(folder_); }
 

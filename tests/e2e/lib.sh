@@ -44,17 +44,6 @@ stop_trapella() {
   "$(dirname "$TRAPELLA_WINE")/wineserver" -k 2>/dev/null || true
 }
 
-# Drags a window by its caption by (dx, dy) and waits until it got there.
-drag() {
-  local w=$1 dx=$2 dy=$3 sx sy
-  eval "$(geometry "$w")"; sx=$X; sy=$Y
-  xdotool mousemove $((sx + 100)) $((sy + 10)) mousedown 1
-  xdotool mousemove $((sx + 100 + dx / 2)) $((sy + 10 + dy / 2))
-  xdotool mousemove $((sx + 100 + dx)) $((sy + 10 + dy)) mouseup 1
-  at() { eval "$(geometry "$w")"; [ "$X,$Y" = "$((sx + dx)),$((sy + dy))" ] && echo yes; }
-  wait_for at >/dev/null
-}
-
 # A Linux path as Wine's Z: drive shows it.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 

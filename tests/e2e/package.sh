@@ -37,7 +37,7 @@ wait_for fitted >/dev/null || fail "the picture named on the command line was no
 
 # The caption shows the icon's 16-pixel image, once the zoom window, which starts over it, is
 # moved away.
-drag "$(wait_for window '^倍率$')" 300 600
+drag_window "$(wait_for window '^倍率$')" 300 600
 icon_shown() {
   eval "$(geometry "$main")"
   import -window root -crop "48x28+$X+$Y" -depth 8 "rgb:$work/caption.rgb"

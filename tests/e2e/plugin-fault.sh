@@ -25,15 +25,7 @@ cp "$crashing" "$work/program/"
 cp "$good" "$work/registered/"
 "$TRAPELLA_WINE" reg add "$key" /v Path /t REG_SZ /d "$(winpath "$work/registered")" /f >/dev/null 2>&1
 # A 24-bit picture in the test plug-ins' format: pixel (x, y) is red x % 251, green y % 241, blue 200.
-python3 - "$work/picture.tpf" <<'PY'
-import struct, sys
-w, h = 400, 300
-pixels = bytearray()
-for y in range(h):
-    for x in range(w):
-        pixels += bytes((200, y % 241, x % 251))
-open(sys.argv[1], "wb").write(b"TPF1" + struct.pack("<BBHH", 24, 0, w, h) + pixels)
-PY
+python3 "$here/make-pattern-tpf.py" "$work/picture.tpf" 400 300
 start_trapella "$exe" "$work/program"
 main=$(wait_for window '^Trapella$')
 zoom=$(wait_for window '^倍率$')

@@ -8,16 +8,8 @@ exe=$1 plugin=$2
 work=$(mktemp -d)
 trap 'stop_trapella; rm -rf "$work"' EXIT
 cp "$plugin" "$work/"
-# A 24-bit picture in the test plug-in's format: pixel (x, y) is red x % 251, green y % 241, blue 200.
-python3 - "$work/picture.tpf" <<'PY'
-import struct, sys
-w, h = 400, 300
-pixels = bytearray()
-for y in range(h):
-    for x in range(w):
-        pixels += bytes((200, y % 241, x % 251))
-open(sys.argv[1], "wb").write(b"TPF1" + struct.pack("<BBHH", 24, 0, w, h) + pixels)
-PY
+# A 24-bit picture in the test plug-ins' format: pixel (x, y) is red x % 251, green y % 241, blue 200.
+python3 "$here/make-pattern-tpf.py" "$work/picture.tpf" 400 300
 start_trapella "$exe" "$work"
 main=$(wait_for window '^Trapella$')
 panel_button "$main" 168

@@ -22,6 +22,7 @@
 #include <psapi.h>
 
 #include "LoadSteps.h"
+#include "../Photo.h"
 
 namespace {
 
@@ -73,25 +74,6 @@ void PlainRead(const std::string& name) {
     volatile std::uint8_t sink = memory[done / 2];
     (void)sink;
     std::free(memory);
-}
-
-// A photo-like picture: smooth shading, fine detail and some noise, so a JPEG of it is of a
-// camera's size.
-TBitmap Photo(int width, int height) {
-    TBitmap picture(PixelFormat::pf24bit);
-    picture.SetSize(width, height);
-    std::uint32_t noise = 12345;
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* p = picture.Scanline(y);
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                noise = noise * 1103515245 + 12345;
-                const double shade = 110 + 70 * std::sin(x / (300.0 + 70 * c)) * std::cos(y / 240.0);
-                const double detail = 25 * std::sin((x + 3 * y) / (6.0 + c));
-                *p++ = static_cast<std::uint8_t>(std::clamp(shade + detail + (noise >> 28) - 8.0, 0.0, 255.0));
-            }
-    }
-    return picture;
 }
 
 std::string TempFolder() {
@@ -171,7 +153,7 @@ int wmain(int argc, wchar_t** argv) {
 
     for (const auto& [width, height] : {std::pair{6000, 4000}, std::pair{12000, 8000}}) {
         const std::string bmp =
-            write("photo" + std::to_string(width) + ".bmp", graphics::WriteBmp(Photo(width, height)));
+            write("photo" + std::to_string(width) + ".bmp", graphics::WriteBmp(bench::Photo(width, height)));
         std::printf("%dx%d 24-bit BMP:\n", width, height);
         const Timing floor = Time([&] { PlainRead(bmp); });
         std::printf("  %-44s %8.1f ms (median %8.1f)\n", "plain read into fresh memory", floor.Best, floor.Median);
@@ -186,7 +168,7 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     {
-        const std::string jpeg = write("photo.jpg", graphics::WriteJpeg(Photo(6000, 4000)));
+        const std::string jpeg = write("photo.jpg", graphics::WriteJpeg(bench::Photo(6000, 4000)));
         std::printf("6000x4000 baseline JPEG (%lu KB):\n",
                     static_cast<unsigned long>(ui::ReadWholeFile(jpeg).size() / 1024));
         const Timing floor = Time([&] { PlainRead(jpeg); });
