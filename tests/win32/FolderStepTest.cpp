@@ -145,3 +145,24 @@ TEST_F(FolderStepTest, WithoutAPictureTheKeysOnlyBeep) {
     EXPECT_EQ(Beeps, 2);
     EXPECT_EQ(Dialogs, 0);
 }
+
+// The last save's extension decides the format, as it does for the save command.
+TEST_F(FolderStepTest, QuickSaveWritesTheFormatOfTheLastSave) {
+    Open("a1.bmp");
+    const struct {
+        const char* Name;
+        std::vector<std::uint8_t> Signature;
+    } cases[] = {{"x.png", {0x89, 'P', 'N', 'G'}}, {"y.JPEG", {0xFF, 0xD8}}, {"z.jpg", {0xFF, 0xD8}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SaveAnswer = Saves.Path(c.Name);
+        ui::Guarded([] { Form1->Button2->Click(); });
+        Press(Form1->Handle(), 'S', true);
+        const std::string ext = std::string(c.Name).substr(1);
+        const std::vector<std::uint8_t> quick = Saves.Read("a1_320x240" + ext);
+        ASSERT_GE(quick.size(), c.Signature.size());
+        EXPECT_TRUE(std::equal(c.Signature.begin(), c.Signature.end(), quick.begin()));
+        EXPECT_EQ(quick, Saves.Read(c.Name));  // the same cut-out, the same bytes
+    }
+    EXPECT_TRUE(Boxes.empty());
+}
