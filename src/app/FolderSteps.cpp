@@ -8,11 +8,6 @@ namespace {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::size_t FolderEnd(std::string_view path) {
-    const std::size_t slash = path.find_last_of("\\/:");
-    return slash == std::string_view::npos ? 0 : slash + 1;
-}
-
 }  // namespace
 
 std::vector<std::string> FirstEntryPatterns(std::string_view filter) {
@@ -56,19 +51,6 @@ bool MatchesAnyPattern(std::string_view name, const std::vector<std::string>& pa
     for (const std::string& pattern : patterns)
         if (MatchesPattern(name, pattern)) return true;
     return false;
-}
-
-std::string FolderPart(std::string_view path) { return std::string(path.substr(0, FolderEnd(path))); }
-
-std::string NameStem(std::string_view path) {
-    const std::string_view name = path.substr(FolderEnd(path));
-    return std::string(name.substr(0, name.rfind('.')));
-}
-
-std::string ExtensionPart(std::string_view path) {
-    const std::string_view name = path.substr(FolderEnd(path));
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
 }
 
 std::string QuickSaveName(std::string_view stem, int width, int height, std::string_view extension, int attempt) {

@@ -31,13 +31,6 @@ std::optional<std::string> NeighbourName(const std::vector<std::string>& names, 
     return *best;
 }
 
-// The folder part of a path, with its last backslash, slash or colon ("" for a bare name).
-std::string FolderPart(std::string_view path);
-// The file name without folder and extension ("IMG_0001" of "C:\\pics\\IMG_0001.JPG").
-std::string NameStem(std::string_view path);
-// The extension as written, with its full stop (".jpg"); "" when there is none.
-std::string ExtensionPart(std::string_view path);
-
 // The name a quick save tries: "<stem>_<width>x<height><extension>" for attempt 1, and
 // "<stem>_<width>x<height> (<attempt>)<extension>" from attempt 2 on.
 std::string QuickSaveName(std::string_view stem, int width, int height, std::string_view extension, int attempt);

@@ -1,6 +1,7 @@
 // Working through a folder: the next and previous picture, and saving without a dialog.
 #include <algorithm>
 
+#include "app/FileNames.h"
 #include "app/FolderSteps.h"
 #include "app/Unit1.h"
 #include "base/Exception.h"

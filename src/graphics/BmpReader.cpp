@@ -207,7 +207,8 @@ BmpLayout ReadBmpLayout(ByteSource& source) {
     // A true-colour file's table (colours used > 0) is kept too: palette displays realise it.
     {
         std::uint8_t table[256 * 4];
-        layout.Palette.resize(static_cast<std::size_t>(h.bitCount <= 8 ? std::min<std::uint64_t>(kept, 1u << h.bitCount) : kept));
+        const std::uint64_t indexable = h.bitCount <= 8 ? (1u << h.bitCount) : 256;
+        layout.Palette.resize(static_cast<std::size_t>(std::min(kept, indexable)));
         source.Read(pos, table, layout.Palette.size() * h.quadSize);
         for (std::size_t i = 0; i < layout.Palette.size(); ++i) {
             const std::uint8_t* q = table + i * h.quadSize;

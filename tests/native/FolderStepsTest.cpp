@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "app/FileNames.h"
 #include "app/FolderSteps.h"
 
 namespace {
