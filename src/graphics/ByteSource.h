@@ -42,6 +42,8 @@ public:
     std::size_t Ensure(std::size_t count);
     const std::uint8_t* Data() const { return buffer_ + start_; }
     std::size_t Available() const { return end_ - start_; }
+    // What the stretch still has: the bytes at Data() and those not read yet.
+    std::uint64_t Remaining() const { return Available() + left_; }
     void Consume(std::size_t count) { start_ += count; }
 
 private:

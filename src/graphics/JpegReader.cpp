@@ -1,8 +1,10 @@
 #include "graphics/JpegReader.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h uses FILE without including it
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,8 @@
 #include <jpeglib.h>
 
 #include "base/Exception.h"
+#include "graphics/ByteSource.h"
+#include "graphics/JpegDcPicture.h"
 #include "graphics/JpegErrors.h"
 #include "graphics/PreviewSize.h"
 
@@ -18,34 +22,65 @@ namespace graphics {
 
 namespace {
 
-// The whole file is handed over at once, so the source never has more to give: running out
-// means the file was cut short. The library's own memory source would pretend an end marker
-// and show a half-grey picture instead.
-void InitSource(j_decompress_ptr) {}
+// The file goes to the library a chunk at a time, so only a chunk of it is held.
+constexpr std::size_t ChunkBytes = 64 * 1024;
+// The DC reading goes through a picture's data in a fraction of the library's time, so its reads
+// are bigger: each read of a file has a cost of its own.
+constexpr std::size_t ScanWindowBytes = 512 * 1024;
 
-boolean FillInputBuffer(j_decompress_ptr cinfo) {
-    ERREXIT(cinfo, JERR_INPUT_EOF);
-    return FALSE;
-}
-
-void SkipInputData(j_decompress_ptr cinfo, long count) {
-    if (count <= 0) return;
-    jpeg_source_mgr* src = cinfo->src;
-    if (static_cast<unsigned long>(count) > src->bytes_in_buffer) ERREXIT(cinfo, JERR_INPUT_EOF);
-    src->next_input_byte += count;
-    src->bytes_in_buffer -= static_cast<std::size_t>(count);
-}
-
-void TermSource(j_decompress_ptr) {}
-
-// Everything the library touches, created by ReadJpeg before the jump point is set, so none of
-// it is a local of the function that calls setjmp.
+// Everything the library touches, created before the jump point is set, so none of it is a
+// local of the function that calls setjmp.
 struct Decompressor {
     jpeg_decompress_struct cinfo;
     jpeg::ErrorManager err;
     jpeg_source_mgr src;
-    std::exception_ptr failure;  // a failure of ours (the picture's size) rather than the library's
+    ByteSource* file;
+    std::uint64_t next;    // where the next chunk starts
+    std::uint8_t* chunk;   // ChunkBytes for the library's input
+    std::exception_ptr failure;  // a failure of ours (reading, the picture's size) rather than the library's
 };
+
+Decompressor& Of(j_decompress_ptr cinfo) { return *static_cast<Decompressor*>(cinfo->client_data); }
+
+void InitSource(j_decompress_ptr) {}
+
+// Running out means the file was cut short: the library's own memory source would pretend an end
+// marker and show a half-grey picture instead.
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+    Decompressor& d = Of(cinfo);
+    const std::uint64_t left = d.file->Size() - d.next;
+    if (left == 0) ERREXIT(cinfo, JERR_INPUT_EOF);
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(ChunkBytes, left));
+    bool failed = false;
+    try {  // nothing may unwind through the library
+        d.file->Read(d.next, d.chunk, count);
+    } catch (...) {
+        d.failure = std::current_exception();
+        failed = true;
+    }
+    if (failed) ERREXIT(cinfo, JERR_FILE_READ);
+    d.next += count;
+    d.src.next_input_byte = d.chunk;
+    d.src.bytes_in_buffer = count;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    Decompressor& d = Of(cinfo);
+    auto skip = static_cast<std::uint64_t>(count);
+    if (skip <= d.src.bytes_in_buffer) {
+        d.src.next_input_byte += skip;
+        d.src.bytes_in_buffer -= static_cast<std::size_t>(skip);
+        return;
+    }
+    skip -= d.src.bytes_in_buffer;
+    d.src.bytes_in_buffer = 0;
+    if (skip > d.file->Size() - d.next) ERREXIT(cinfo, JERR_INPUT_EOF);
+    d.next += skip;
+}
+
+void TermSource(j_decompress_ptr) {}
 
 // Sizes the picture for the decoded rows: 24-bit, or 8-bit with a grey palette. Runs between
 // library calls, so it must not throw; a failure is kept for ReadJpeg to rethrow.
@@ -70,19 +105,35 @@ bool Prepare(Decompressor& d, TBitmap& picture, bool grey) noexcept {
     }
 }
 
+// The eighth-size picture from the DC coefficients of the scan that starts where the header
+// ended; false where its data do not decode cleanly, or on any failure (the library's way of
+// decoding reports it).
+bool ReadDcPreview(Decompressor& d, const jpegdc::Frame& frame, TBitmap& picture) noexcept {
+    try {
+        const std::uint64_t start = d.next - d.src.bytes_in_buffer;
+        ByteWindow scan(*d.file, start, d.file->Size() - start, ScanWindowBytes);
+        return jpegdc::ReadDcPicture(frame, scan, picture);
+    } catch (...) {
+        return false;
+    }
+}
+
+enum class Outcome { Decoded, Failed, DcRefused };
+
 // Drives the library. Holds no object with a destructor: a library error longjmps back here.
-// Returns false after an error: the library's message number in d.err.pub.msg_code, or
-// d.failure set.
+// After a failure, the library's message number is in d.err.pub.msg_code, or d.failure is set.
 // With a box, the picture comes at the smallest of the library's scales 1/8 ... 8/8 that still
-// covers the size it is shown at in that box: the inverse DCT does the reduction.
-bool Decompress(Decompressor& d, const std::uint8_t* data, std::size_t size, PictureSize box, TBitmap& picture,
-                PictureSize& full) {
+// covers the size it is shown at in that box: the inverse DCT does the reduction. At 1/8, the DC
+// coefficients alone make the picture where they can (tryDc): DcRefused where they could not,
+// to be decoded again by the library.
+Outcome Decompress(Decompressor& d, PictureSize box, bool tryDc, TBitmap& picture, PictureSize& full) {
     d.cinfo.err = jpeg::InstallErrorManager(d.err);
     if (setjmp(d.err.jump)) {
         jpeg_destroy_decompress(&d.cinfo);
-        return false;
+        return Outcome::Failed;
     }
     jpeg_create_decompress(&d.cinfo);
+    d.cinfo.client_data = &d;
     // Bounds the library's own whole-picture buffers (progressive files) as the bitmap is bounded.
     d.cinfo.mem->max_memory_to_use = static_cast<long>(TBitmap::MaxPixelBytes);
 
@@ -91,8 +142,6 @@ bool Decompress(Decompressor& d, const std::uint8_t* data, std::size_t size, Pic
     d.src.skip_input_data = SkipInputData;
     d.src.resync_to_restart = jpeg_resync_to_restart;
     d.src.term_source = TermSource;
-    d.src.next_input_byte = data;
-    d.src.bytes_in_buffer = size;
     d.cinfo.src = &d.src;
 
     jpeg_read_header(&d.cinfo, TRUE);
@@ -117,11 +166,16 @@ bool Decompress(Decompressor& d, const std::uint8_t* data, std::size_t size, Pic
                 static_cast<int>(d.cinfo.output_height) >= shown.Height)
                 break;
         }
+        if (const std::optional<jpegdc::Frame> frame = jpegdc::FrameOf(d.cinfo); tryDc && frame && d.cinfo.scale_num == 1) {
+            const bool read = ReadDcPreview(d, *frame, picture);
+            jpeg_destroy_decompress(&d.cinfo);
+            return read ? Outcome::Decoded : Outcome::DcRefused;
+        }
     }
     // Before the library allocates its buffers for the picture, which a hostile header sizes.
     if (!Prepare(d, picture, grey)) {
         jpeg_destroy_decompress(&d.cinfo);
-        return false;
+        return Outcome::Failed;
     }
 
     jpeg_start_decompress(&d.cinfo);
@@ -135,27 +189,46 @@ bool Decompress(Decompressor& d, const std::uint8_t* data, std::size_t size, Pic
     }
     jpeg_finish_decompress(&d.cinfo);
     jpeg_destroy_decompress(&d.cinfo);
-    return true;
+    return Outcome::Decoded;
 }
 
-PictureSize Decode(const std::uint8_t* data, std::size_t size, PictureSize box, TBitmap& bitmap) {
+PictureSize Decode(ByteSource& file, PictureSize box, TBitmap& bitmap) {
+    std::vector<std::uint8_t> chunk(ChunkBytes);
     TBitmap decoded;
     PictureSize full;
-    Decompressor d{};  // zeroed: destroying after a failed create finds no memory manager
-    if (!Decompress(d, data, size, box, decoded, full)) {
-        if (d.failure) std::rethrow_exception(d.failure);
-        throw jpeg::JpegFailure(d.err);
-    }
+    // False where the DC coefficients could not make the picture; throws on a failure.
+    const auto pass = [&](bool tryDc) {
+        Decompressor d{};  // zeroed: destroying after a failed create finds no memory manager
+        d.file = &file;
+        d.chunk = chunk.data();
+        const Outcome outcome = Decompress(d, box, tryDc, decoded, full);
+        if (outcome == Outcome::Failed) {
+            if (d.failure) std::rethrow_exception(d.failure);
+            throw jpeg::JpegFailure(d.err);
+        }
+        return outcome == Outcome::Decoded;
+    };
+    if (!pass(true)) pass(false);
     bitmap.Take(std::move(decoded));
     return full;
 }
 
 }  // namespace
 
-void ReadJpeg(const std::uint8_t* data, std::size_t size, TBitmap& bitmap) { Decode(data, size, {}, bitmap); }
+void ReadJpeg(ByteSource& file, TBitmap& bitmap) { Decode(file, {}, bitmap); }
+
+void ReadJpeg(const std::uint8_t* data, std::size_t size, TBitmap& bitmap) {
+    MemorySource memory(data, size);
+    ReadJpeg(memory, bitmap);
+}
+
+PictureSize ReadJpegPreview(ByteSource& file, int boxWidth, int boxHeight, TBitmap& bitmap) {
+    return Decode(file, {boxWidth, boxHeight}, bitmap);
+}
 
 PictureSize ReadJpegPreview(const std::uint8_t* data, std::size_t size, int boxWidth, int boxHeight, TBitmap& bitmap) {
-    return Decode(data, size, {boxWidth, boxHeight}, bitmap);
+    MemorySource memory(data, size);
+    return ReadJpegPreview(memory, boxWidth, boxHeight, bitmap);
 }
 
 }  // namespace graphics

@@ -114,9 +114,9 @@ std::optional<TBitmap> LoadBmp(const std::string& fileName) {
 }
 
 std::optional<TBitmap> LoadJpeg(const std::string& fileName) {
-    const std::vector<std::uint8_t> data = ReadWholeFile(fileName);
+    FileSource file(fileName);
     TBitmap picture;
-    graphics::ReadJpeg(data.data(), data.size(), picture);
+    graphics::ReadJpeg(file, picture);
     return picture;
 }
 
@@ -216,8 +216,8 @@ std::optional<PanePicture> LoadReduced(const std::string& fileName, int boxWidth
         FileSource file(fileName);
         full = graphics::ReadBmpPreview(file, boxWidth, boxHeight, pane.Picture);
     } else if (extension == ".jpg" || extension == ".jpeg") {
-        const std::vector<std::uint8_t> data = ReadWholeFile(fileName);
-        full = graphics::ReadJpegPreview(data.data(), data.size(), boxWidth, boxHeight, pane.Picture);
+        FileSource file(fileName);
+        full = graphics::ReadJpegPreview(file, boxWidth, boxHeight, pane.Picture);
     } else {
         std::optional<TBitmap> picture = LoadByExtension(fileName);
         if (!picture) return std::nullopt;

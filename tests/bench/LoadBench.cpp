@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstdio>  // jpeglib.h uses FILE without including it
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +24,8 @@
 #include "graphics/BmpWriter.h"
 #include "graphics/JpegReader.h"
 #include "graphics/JpegWriter.h"
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -142,17 +144,48 @@ BENCHMARK(BM_LoadBmp24_6000x4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead_12000x8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBmp24_12000x8000)->Unit(benchmark::kMillisecond);
 
-// The open dialog's preview pane: 165 x 170 pixels at the dialog's usual size.
+// The open dialog's preview pane: 165 x 170 pixels at the dialog's usual size. Beside it, the
+// file read whole (the floor) and the library's own decode at an eighth, as before.
+void BM_PlainRead_Jpeg_6000x4000(benchmark::State& state) {
+    const std::string& name = Files::Jpeg();
+    for (auto _ : state) benchmark::DoNotOptimize(ReadWhole(name).data());
+}
+BENCHMARK(BM_PlainRead_Jpeg_6000x4000)->Unit(benchmark::kMillisecond);
+
 void BM_PreviewJpeg_6000x4000(benchmark::State& state) {
     const std::string& name = Files::Jpeg();
     for (auto _ : state) {
         TBitmap picture;
-        const std::vector<std::uint8_t> file = ReadWhole(name);
-        graphics::ReadJpegPreview(file.data(), file.size(), 165, 170, picture);
+        PosixFile file(name);
+        graphics::ReadJpegPreview(file, 165, 170, picture);
         benchmark::DoNotOptimize(picture.Bits());
     }
 }
 BENCHMARK(BM_PreviewJpeg_6000x4000)->Unit(benchmark::kMillisecond);
+
+void BM_JpegEighthByLibrary_6000x4000(benchmark::State& state) {
+    const std::string& name = Files::Jpeg();
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> file = ReadWhole(name);
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = 8;
+        cinfo.do_fancy_upsampling = FALSE;
+        jpeg_start_decompress(&cinfo);
+        std::vector<JSAMPLE> row(std::size_t{cinfo.output_width} * cinfo.output_components);
+        JSAMPROW rows[1] = {row.data()};
+        while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::DoNotOptimize(row.data());
+    }
+}
+BENCHMARK(BM_JpegEighthByLibrary_6000x4000)->Unit(benchmark::kMillisecond);
 
 void BM_PreviewBmp24_12000x8000(benchmark::State& state) {
     const std::string& name = Files::Bmp(12000, 8000);

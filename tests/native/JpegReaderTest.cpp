@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "BitmapTestSupport.h"
+#include "JpegFiles.h"
 #include "base/Exception.h"
 #include "graphics/Bitmap.h"
 #include "graphics/JpegReader.h"
@@ -47,60 +48,25 @@ struct Encoding {
     bool Progressive;
 };
 
-// A JPEG file of the layout (grey levels for Stored::Grey). Fixtures only: the inputs are valid,
-// so the library's default error handling (which ends the process) never runs.
+// A JPEG file of the layout (grey levels for Stored::Grey).
 Bytes Compress(const Encoding& e) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-
-    const bool grey = e.As == Stored::Grey, cmyk = e.As == Stored::Cmyk || e.As == Stored::Ycck;
-    cinfo.image_width = Width;
-    cinfo.image_height = Height;
-    cinfo.input_components = grey ? 1 : cmyk ? 4 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    switch (e.As) {
-    case Stored::YCbCr444: cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1; break;
-    case Stored::Rgb: jpeg_set_colorspace(&cinfo, JCS_RGB); break;
-    case Stored::Ycck: jpeg_set_colorspace(&cinfo, JCS_YCCK); break;
-    default: break;
-    }
-    if (e.Progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-
-    std::vector<JSAMPLE> row(Width * 4);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = static_cast<int>(cinfo.next_scanline);
-        for (int x = 0; x < Width; ++x) {
-            const TColor c = ColourAt(x, y);
-            JSAMPLE* p = &row[x * cinfo.input_components];
-            if (grey) {
-                p[0] = static_cast<JSAMPLE>(GreyAt(x, y));
-            } else if (cmyk) {
-                p[0] = static_cast<JSAMPLE>(graphics::GetR(c));
-                p[1] = static_cast<JSAMPLE>(graphics::GetG(c));
-                p[2] = static_cast<JSAMPLE>(graphics::GetB(c));
-                p[3] = 255;
-            } else {
-                p[0] = static_cast<JSAMPLE>(graphics::GetR(c));
-                p[1] = static_cast<JSAMPLE>(graphics::GetG(c));
-                p[2] = static_cast<JSAMPLE>(graphics::GetB(c));
-            }
+    jpegfiles::Options o;
+    o.Input = e.As == Stored::Grey ? JCS_GRAYSCALE : e.As == Stored::Cmyk || e.As == Stored::Ycck ? JCS_CMYK : JCS_RGB;
+    if (e.As == Stored::YCbCr444) o.H = o.V = 1;
+    if (e.As == Stored::Rgb) o.Stored = JCS_RGB;
+    if (e.As == Stored::Ycck) o.Stored = JCS_YCCK;
+    o.Progressive = e.Progressive;
+    const bool grey = e.As == Stored::Grey;
+    return jpegfiles::Compress(Width, Height, o, [grey](int x, int y, int c) {
+        if (grey) return GreyAt(x, y);
+        const TColor colour = ColourAt(x, y);
+        switch (c) {
+        case 0: return graphics::GetR(colour);
+        case 1: return graphics::GetG(colour);
+        case 2: return graphics::GetB(colour);
+        default: return 255;  // black ink: none
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    });
 }
 
 Bytes Baseline() { return Compress({"baseline", Stored::YCbCr420, false}); }

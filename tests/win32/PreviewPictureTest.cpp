@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -174,6 +175,51 @@ TEST(PreviewPictureTest, EachKindOfPictureByItsExtensionAndNothingForTheRest) {
             const TColor got = picture->Pixel(s.X, s.Y);
             EXPECT_TRUE(Near(got, s.Color, c.Tolerance))
                 << "(" << s.X << "," << s.Y << ") is " << std::hex << got << " not " << s.Color;
+        }
+    }
+}
+
+// The preview pane's pictures are read at about the size they are shown (a 165 x 170 pane shows
+// a 2400 x 1600 photo at 165 x 110: the JPEG at an eighth, 300 x 200), from the file a piece at a
+// time: this one's data are more than one read takes.
+TEST(PreviewPictureTest, PanePicturesComeAtAboutTheSizeTheyAreShown) {
+    TempFolder folder;
+    TBitmap photo = Layout(2400, 1600);
+    std::uint32_t noise = 1;
+    for (int y = 0; y < photo.Height(); ++y) {
+        std::uint8_t* p = photo.Scanline(y);
+        for (int i = 0; i < 3 * photo.Width(); ++i) {
+            noise = noise * 1103515245 + 12345;
+            p[i] = static_cast<std::uint8_t>(std::clamp(p[i] + static_cast<int>(noise >> 27) - 16, 0, 255));
+        }
+    }
+    const Bytes jpeg = graphics::WriteJpeg(photo);
+    ASSERT_GT(jpeg.size(), 512u << 10);
+    folder.Write("photo.jpg", jpeg);
+    folder.Write("cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2)));
+    folder.Write("photo.bmp", graphics::WriteBmp(Layout(2400, 1600)));
+    const struct {
+        const char* Name;
+        int Width = 0, Height = 0;  // 0: no preview
+    } cases[] = {{"photo.jpg", 300, 200}, {"photo.bmp", 330, 220}, {"cut.jpg"}};  // BMP: twice the shown size
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::optional<ui::PanePicture> pane = ui::LoadPanePicture(folder.Path(c.Name), 165, 170);
+        if (c.Width == 0) {
+            EXPECT_FALSE(pane.has_value());
+            continue;
+        }
+        ASSERT_TRUE(pane.has_value());
+        EXPECT_EQ(pane->Width, 2400);
+        EXPECT_EQ(pane->Height, 1600);
+        const TBitmap& picture = pane->Picture;
+        ASSERT_EQ(picture.Width(), c.Width);
+        ASSERT_EQ(picture.Height(), c.Height);
+        const int w = c.Width, h = c.Height;
+        for (const Spot& s : {Spot{w / 8, h / 4, Green}, Spot{w / 8, 3 * h / 4, Red}, Spot{7 * w / 8, h / 4, Blue},
+                              Spot{7 * w / 8, 3 * h / 4, Blue}}) {
+            const TColor got = picture.Pixel(s.X, s.Y);
+            EXPECT_TRUE(Near(got, s.Color, 24)) << "(" << s.X << "," << s.Y << ") is " << std::hex << got;
         }
     }
 }

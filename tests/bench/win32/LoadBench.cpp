@@ -13,6 +13,7 @@
 
 #include "graphics/Bitmap.h"
 #include "graphics/BmpWriter.h"
+#include "graphics/JpegReader.h"
 #include "graphics/JpegWriter.h"
 #include "plugins/TSPlug.h"
 #include "ui/Files.h"
@@ -174,6 +175,12 @@ int wmain(int argc, wchar_t** argv) {
         const Timing floor = Time([&] { PlainRead(jpeg); });
         std::printf("  %-44s %8.1f ms (median %8.1f)\n", "plain read into fresh memory", floor.Best, floor.Median);
         Report("open dialog's preview", Time([&] { ui::LoadPanePicture(jpeg, PaneWidth, PaneHeight); }), floor);
+        const std::vector<std::uint8_t> file = ui::ReadWholeFile(jpeg);
+        Report("  of which the decode of the read file", Time([&] {
+                   TBitmap picture;
+                   graphics::ReadJpegPreview(file.data(), file.size(), PaneWidth, PaneHeight, picture);
+               }),
+               floor);
         plugins::TSusiePlugIn host;
         // The bundled plug-ins sit beside the program, in the build tree's src folder.
         const std::string program = ThisProgram();

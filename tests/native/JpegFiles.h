@@ -1,0 +1,66 @@
+#pragma once
+// JPEG files made with the library's compressor, for the reader's tests. Fixtures only: the
+// inputs are valid, so the library's default error handling (which ends the process) never runs.
+#include <cstdint>
+#include <cstdio>  // jpeglib.h uses FILE without including it
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace jpegfiles {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Options {
+    J_COLOR_SPACE Input = JCS_RGB;      // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK samples
+    J_COLOR_SPACE Stored = JCS_UNKNOWN;  // the library's choice for the input unless set
+    int Quality = 95;
+    int H = 2, V = 2;  // the first component's sampling factors (the others' are 1)
+    bool Progressive = false, Arithmetic = false, OptimizedTables = false;
+    unsigned RestartInterval = 0;  // MCUs between restart markers
+};
+
+// sample(x, y, channel) gives the input's samples.
+inline Bytes Compress(int width, int height, const Options& o, const std::function<int(int, int, int)>& sample) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = o.Input == JCS_GRAYSCALE ? 1 : o.Input == JCS_CMYK ? 4 : 3;
+    cinfo.in_color_space = o.Input;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, o.Quality, TRUE);
+    if (o.Stored != JCS_UNKNOWN) jpeg_set_colorspace(&cinfo, o.Stored);
+    cinfo.comp_info[0].h_samp_factor = o.H;
+    cinfo.comp_info[0].v_samp_factor = o.V;
+    cinfo.arith_code = o.Arithmetic ? TRUE : FALSE;
+    cinfo.optimize_coding = o.OptimizedTables ? TRUE : FALSE;
+    cinfo.restart_interval = o.RestartInterval;
+    if (o.Progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * cinfo.input_components);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        JSAMPLE* p = row.data();
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < cinfo.input_components; ++c) *p++ = static_cast<JSAMPLE>(sample(x, y, c));
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+}  // namespace jpegfiles
