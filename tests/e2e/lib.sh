@@ -41,7 +41,10 @@ start_trapella() {  # exe, working folder, arguments...
 
 stop_trapella() {
   kill "$TRAPELLA_PID" 2>/dev/null || true
+  # Waits for the server to be gone: a program started while it is still going down can be
+  # taken down with it.
   "$(dirname "$TRAPELLA_WINE")/wineserver" -k 2>/dev/null || true
+  "$(dirname "$TRAPELLA_WINE")/wineserver" -w 2>/dev/null || true
 }
 
 # A Linux path as Wine's Z: drive shows it.
