@@ -67,20 +67,20 @@ void ChainCodes(std::array<std::uint32_t, 1 << LookBits>& fast) {
 
 // False where the counts make no prefix code (more codes of a length than fit, counting the
 // all-ones code, which JPEG never uses), hold more than 256 codes, or a DC size passes 15.
-bool Build(const HuffmanSpec& spec, bool dc, Decoder& t) {
+bool Build(const HuffmanTable& given, bool dc, Decoder& t) {
     int total = 0;
-    for (int length = 1; length <= 16; ++length) total += spec.Counts[length];
+    for (int length = 1; length <= 16; ++length) total += given.Counts[length];
     if (total > 256) return false;
-    t.Symbols = spec.Symbols;
+    t.Symbols = given.Symbols;
     std::int32_t code = 0;
     int index = 0;
     for (int length = 1; length <= 16; ++length) {
-        const int count = spec.Counts[length];
+        const int count = given.Counts[length];
         t.Offset[length] = index - code;
         t.MaxCode[length] = count ? code + count - 1 : -1;
         for (int i = 0; i < count; ++i, ++code, ++index) {
             if (code >= (std::int32_t{1} << length)) return false;  // no room left at this length
-            const int symbol = spec.Symbols[index];
+            const int symbol = given.Symbols[index];
             if (dc && symbol > 15) return false;
             if (length > LookBits) continue;
             const int first = code << (LookBits - length), last = (code + 1) << (LookBits - length);
@@ -362,9 +362,9 @@ std::optional<Frame> FrameOf(const jpeg_decompress_struct& c) {
     frame.Height = static_cast<int>(c.image_height);
     frame.Count = c.comps_in_scan;
     frame.RestartInterval = c.restart_interval;
-    const auto copy = [](const JHUFF_TBL& table, HuffmanSpec& spec) {
-        std::copy(std::begin(table.bits), std::end(table.bits), spec.Counts.begin());
-        std::copy(std::begin(table.huffval), std::end(table.huffval), spec.Symbols.begin());
+    const auto copy = [](const JHUFF_TBL& from, HuffmanTable& to) {
+        std::copy(std::begin(from.bits), std::end(from.bits), to.Counts.begin());
+        std::copy(std::begin(from.huffval), std::end(from.huffval), to.Symbols.begin());
     };
     for (int i = 0; i < c.comps_in_scan; ++i) {
         const jpeg_component_info& info = *c.cur_comp_info[i];

@@ -18,7 +18,7 @@ namespace graphics::jpegdc {
 
 // A Huffman table as the file gives it: the number of codes of each length 1..16 ([0] unused),
 // then the symbols in the order of their codes.
-struct HuffmanSpec {
+struct HuffmanTable {
     std::array<std::uint8_t, 17> Counts{};
     std::array<std::uint8_t, 256> Symbols{};
 };
@@ -27,7 +27,7 @@ struct Component {
     int H = 1, V = 1;              // sampling factors, 1..4
     int Channel = 0;               // 0 Y (or grey), 1 Cb, 2 Cr
     std::uint16_t DcQuant = 1;     // the first entry of the component's quantisation table
-    HuffmanSpec Dc, Ac;
+    HuffmanTable Dc, Ac;
 };
 
 // A frame whose one scan holds every component (a single grey one, or Y, Cb and Cr in any

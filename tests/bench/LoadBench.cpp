@@ -152,14 +152,21 @@ void BM_PlainRead_Jpeg_6000x4000(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainRead_Jpeg_6000x4000)->Unit(benchmark::kMillisecond);
 
-void BM_PreviewJpeg_6000x4000(benchmark::State& state) {
-    const std::string& name = Files::Jpeg();
+// The preview of a file read as the program reads it, through `read(file, box, picture)`.
+template <typename Read>
+void Preview(benchmark::State& state, const std::string& name, Read read) {
     for (auto _ : state) {
         TBitmap picture;
         PosixFile file(name);
-        graphics::ReadJpegPreview(file, 165, 170, picture);
+        read(file, 165, 170, picture);
         benchmark::DoNotOptimize(picture.Bits());
     }
+}
+
+void BM_PreviewJpeg_6000x4000(benchmark::State& state) {
+    Preview(state, Files::Jpeg(), [](PosixFile& file, int width, int height, TBitmap& picture) {
+        graphics::ReadJpegPreview(file, width, height, picture);
+    });
 }
 BENCHMARK(BM_PreviewJpeg_6000x4000)->Unit(benchmark::kMillisecond);
 
@@ -188,13 +195,9 @@ void BM_JpegEighthByLibrary_6000x4000(benchmark::State& state) {
 BENCHMARK(BM_JpegEighthByLibrary_6000x4000)->Unit(benchmark::kMillisecond);
 
 void BM_PreviewBmp24_12000x8000(benchmark::State& state) {
-    const std::string& name = Files::Bmp(12000, 8000);
-    for (auto _ : state) {
-        TBitmap picture;
-        PosixFile file(name);
-        graphics::ReadBmpPreview(file, 165, 170, picture);
-        benchmark::DoNotOptimize(picture.Bits());
-    }
+    Preview(state, Files::Bmp(12000, 8000), [](PosixFile& file, int width, int height, TBitmap& picture) {
+        graphics::ReadBmpPreview(file, width, height, picture);
+    });
 }
 BENCHMARK(BM_PreviewBmp24_12000x8000)->Unit(benchmark::kMillisecond);
 

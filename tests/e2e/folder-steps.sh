@@ -6,8 +6,7 @@ set -euo pipefail
 here=$(dirname "$0")
 . "$here/lib.sh"
 exe=$1 png_plugin=$2
-work=$(mktemp -d)
-trap 'stop_trapella; rm -rf "$work"' EXIT
+new_work_folder
 mkdir "$work/pictures" "$work/cuts"
 cp "$png_plugin" "$work/"
 # Each picture has its own blue; b.png goes through the PNG plug-in; c.txt is never offered.

@@ -39,6 +39,12 @@ start_trapella() {  # exe, working folder, arguments...
   TRAPELLA_PID=$!
 }
 
+# A folder of the flow's own in $work, removed (with the program stopped) when the flow ends.
+new_work_folder() {
+  work=$(mktemp -d)
+  trap 'stop_trapella; rm -rf "$work"' EXIT
+}
+
 stop_trapella() {
   kill "$TRAPELLA_PID" 2>/dev/null || true
   # Waits for the server to be gone: a program started while it is still going down can be
@@ -57,6 +63,16 @@ panel_button() {  # main window, button top
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(geometry "$1")"
   xdotool mousemove $((X + 4 + WIDTH - 8 - 217 + 24 + 84)) $((Y + 23 + $2 + 12)) click 1
+}
+
+# Saves the cut-out through the real save dialog under the given Linux path and waits for the
+# file to be written.
+save_cut() {  # main window, path
+  panel_button "$1" 200
+  answer_dialog "$SAVE_DIALOG" "$(winpath "$2")"
+  SAVED_PATH=$2
+  written() { [ -s "$SAVED_PATH" ] && echo yes; }
+  wait_for written >/dev/null || fail "$2 was not written"
 }
 
 # Types a path into the file dialog whose title matches the pattern and confirms it.

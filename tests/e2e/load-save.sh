@@ -5,8 +5,7 @@ set -euo pipefail
 here=$(dirname "$0")
 . "$here/lib.sh"
 exe=$1
-work=$(mktemp -d)
-trap 'stop_trapella; rm -rf "$work"' EXIT
+new_work_folder
 python3 "$here/make-pattern-bmp.py" "$work/picture.bmp" 400 300
 start_trapella "$exe" "$work"
 
@@ -17,10 +16,7 @@ answer_dialog "$OPEN_DIALOG" "$(winpath "$work/picture.bmp")"
 fitted() { eval "$(geometry "$main")"; [ "$WIDTH" = $((400 + 217 + 8)) ] && echo yes; }
 wait_for fitted >/dev/null || fail "the main window did not fit the picture"
 
-panel_button "$main" 200
-answer_dialog "$SAVE_DIALOG" "$(winpath "$work/cut.bmp")"
-saved() { [ -s "$work/cut.bmp" ] && echo yes; }
-wait_for saved >/dev/null
+save_cut "$main" "$work/cut.bmp"
 # The cut-out window stands 32 pixels right of and below the main window: its client area lies
 # over picture pixel (32, 32).
 [ "$(python3 "$here/read-bmp-pixel.py" "$work/cut.bmp" 0 0)" = "320x240 32,32,200" ] || fail "cut.bmp: $(python3 "$here/read-bmp-pixel.py" "$work/cut.bmp" 0 0)"

@@ -6,8 +6,7 @@ set -euo pipefail
 here=$(dirname "$0")
 . "$here/lib.sh"
 exe=$1
-work=$(mktemp -d)
-trap 'stop_trapella; rm -rf "$work"' EXIT
+new_work_folder
 python3 "$here/make-pattern-bmp.py" "$work/picture.bmp" 400 300
 printf 'not a picture' > "$work/notes.txt"
 

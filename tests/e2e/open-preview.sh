@@ -7,8 +7,7 @@ set -euo pipefail
 here=$(dirname "$0")
 . "$here/lib.sh"
 exe=$1
-work=$(mktemp -d)
-trap 'stop_trapella; rm -rf "$work"' EXIT
+new_work_folder
 convert -size 6000x4000 xc:red -fill blue -draw "rectangle 3000,0 5999,3999" \
   -fill lime -draw "rectangle 0,0 1499,1999" -sampling-factor 2x2 -quality 90 "$work/photo.jpg"
 start_trapella "$exe" "$work"

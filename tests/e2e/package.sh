@@ -10,8 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 arch=$1
 root=$(cd "$here/../.." && pwd)
-work=$(mktemp -d)
-trap 'stop_trapella; rm -rf "$work"' EXIT
+new_work_folder
 
 zip=$("$root/scripts/package" --arch "$arch" --no-build --out "$work/dist")
 version=$(basename "$zip" | sed -n 's/^Trapella-\(.*\)-win[0-9]*\.zip$/\1/p')
@@ -46,19 +45,13 @@ icon_shown() {
 wait_for icon_shown >/dev/null || fail "the caption does not show the icon"
 
 # The cut-out window's client area lies over picture pixel (32, 32).
-panel_button "$main" 200
-answer_dialog "$SAVE_DIALOG" "$(winpath "$work/cut.png")"
-saved() { [ -s "$work/cut.png" ] && echo yes; }
-wait_for saved >/dev/null
+save_cut "$main" "$work/cut.png"
 [ "$(od -An -tu1 -j24 -N2 "$work/cut.png" | tr -s ' ')" = " 8 2" ] || fail "cut.png is not 8-bit RGB"
 convert "$work/cut.png" -depth 8 "rgb:$work/saved.rgb"
 convert "$picture" -crop 320x240+32+32 +repage -depth 8 "rgb:$work/expected.rgb"
 cmp -s "$work/saved.rgb" "$work/expected.rgb" || fail "cut.png does not hold the picture's pixels"
 
-panel_button "$main" 200
-answer_dialog "$SAVE_DIALOG" "$(winpath "$work/cut.jpeg")"
-saved() { [ -s "$work/cut.jpeg" ] && echo yes; }
-wait_for saved >/dev/null
+save_cut "$main" "$work/cut.jpeg"
 [ "$(head -c 2 "$work/cut.jpeg" | od -An -tx1 | tr -d ' ')" = ffd8 ] || fail "cut.jpeg is not a JPEG"
 [ "$(identify -format '%m %wx%h' "$work/cut.jpeg")" = "JPEG 320x240" ] || fail "cut.jpeg has the wrong size"
 echo "package: ok"

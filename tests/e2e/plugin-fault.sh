@@ -46,10 +46,7 @@ xdotool windowactivate --sync "$message" key Return 2>/dev/null || xdotool key R
 closed() { [ -z "$(box)" ] && echo yes; }
 wait_for closed >/dev/null || fail "the message box stayed"
 # The program goes on: the cut-out of the picture saves with its pixels.
-panel_button "$main" 200
-answer_dialog "$SAVE_DIALOG" "$(winpath "$work/cut.bmp")"
-saved() { [ -s "$work/cut.bmp" ] && echo yes; }
-wait_for saved >/dev/null
+save_cut "$main" "$work/cut.bmp"
 got=$(python3 "$here/read-bmp-pixel.py" "$work/cut.bmp" 10 20)
 [ "$got" = "320x240 42,52,200" ] || fail "cut.bmp pixel (10, 20) is $got"
 echo "plugin-fault: ok"

@@ -5,8 +5,7 @@ set -euo pipefail
 here=$(dirname "$0")
 . "$here/lib.sh"
 exe=$1 plugin=$2
-work=$(mktemp -d)
-trap 'stop_trapella; rm -rf "$work"' EXIT
+new_work_folder
 cp "$plugin" "$work/"
 # A 24-bit picture in the test plug-ins' format: pixel (x, y) is red x % 251, green y % 241, blue 200.
 python3 "$here/make-pattern-tpf.py" "$work/picture.tpf" 400 300
@@ -16,10 +15,7 @@ panel_button "$main" 168
 answer_dialog "$OPEN_DIALOG" "$(winpath "$work/picture.tpf")"
 fitted() { eval "$(geometry "$main")"; [ "$WIDTH" = $((400 + 217 + 8)) ] && echo yes; }
 wait_for fitted >/dev/null || fail "the plug-in's picture was not shown"
-panel_button "$main" 200
-answer_dialog "$SAVE_DIALOG" "$(winpath "$work/cut.bmp")"
-saved() { [ -s "$work/cut.bmp" ] && echo yes; }
-wait_for saved >/dev/null
+save_cut "$main" "$work/cut.bmp"
 got=$(python3 "$here/read-bmp-pixel.py" "$work/cut.bmp" 10 20)
 [ "$got" = "320x240 42,52,200" ] || fail "cut.bmp pixel (10, 20) is $got"
 echo "plugin-open: ok"

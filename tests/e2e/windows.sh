@@ -4,8 +4,7 @@
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 exe=$1
-work=$(mktemp -d)
-trap 'stop_trapella; rm -rf "$work"' EXIT
+new_work_folder
 start_trapella "$exe" "$work"
 
 main=$(wait_for window '^Trapella$')
