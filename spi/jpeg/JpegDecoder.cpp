@@ -10,6 +10,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "graphics/JpegLimits.h"
 #include "jpeg/ExifOrientation.h"
 
 namespace spi {
@@ -106,11 +107,6 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
     src->bytes_in_buffer -= static_cast<std::size_t>(count);
 }
 
-// A progressive file may hold any number of scans, each refining the whole picture. Encoders
-// write about ten; a hundred keeps the time a hostile file can take (scans that add nothing to
-// a large picture) within that of a normal decode of its size.
-constexpr int MaxScans = 100;
-
 // Start-of-scan markers in the data (an embedded thumbnail's count too: an estimate).
 int CountScanMarkers(const std::uint8_t* data, std::size_t size) {
     int scans = 0;
@@ -126,7 +122,7 @@ int CountScanMarkers(const std::uint8_t* data, std::size_t size) {
 void Monitor(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) return;
     const auto dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (dinfo->input_scan_number > MaxScans) ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
+    if (jpeglimits::TooManyScans(*dinfo)) ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
     Decoder& d = *reinterpret_cast<ErrorManager*>(cinfo->err)->Owner;
     if (!d.Sink) return;
     const std::uint64_t height = dinfo->output_height;  // rows as stored, whatever the orientation

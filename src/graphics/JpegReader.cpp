@@ -16,6 +16,7 @@
 #include "graphics/ByteSource.h"
 #include "graphics/JpegDcPicture.h"
 #include "graphics/JpegErrors.h"
+#include "graphics/JpegLimits.h"
 #include "graphics/PreviewSize.h"
 
 namespace graphics {
@@ -38,9 +39,35 @@ struct Decompressor {
     std::uint64_t next;    // where the next chunk starts
     std::uint8_t* chunk;   // ChunkBytes for the library's input
     std::exception_ptr failure;  // a failure of ours (reading, the picture's size) rather than the library's
+    jpeg_progress_mgr monitor;
+    bool dataRanOut;             // the data of a scan or restart interval ended before its blocks did
+    std::uint64_t rowsMadeUp;    // rows the library took in or put out since then, until the next marker
+    std::uint64_t rowsReal;      // rows it took in or put out from data
 };
 
 Decompressor& Of(j_decompress_ptr cinfo) { return *static_cast<Decompressor*>(cinfo->client_data); }
+
+// Where a scan's data ends before its blocks do, the library makes up zero coefficients until
+// the next marker, so a damaged file still shows. A few bytes could so make it go over a huge
+// picture, or over every block for each of a hundred scans without data: a file may make up no
+// more rows than it really has (and a band at the end of a small picture), or it is refused as
+// cut short. Arithmetic-coded data has no such warning (zeros past its end are legal there).
+constexpr std::uint64_t MadeUpRowsAllowed = 16;
+
+void EmitMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER) Of(reinterpret_cast<j_decompress_ptr>(cinfo)).dataRanOut = true;
+}
+
+// libjpeg's progress monitor: runs for every row of iMCUs while a multi-scan file's scans are
+// taken in, and for every row put out. Holds the work a file can cost to that of a real one.
+void Monitor(j_common_ptr cinfo) {
+    const auto dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (jpeglimits::TooManyScans(*dinfo)) ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
+    Decompressor& d = Of(dinfo);
+    if (d.dataRanOut && dinfo->unread_marker == 0) d.dataRanOut = false;  // a new interval or scan, with data
+    ++(d.dataRanOut ? d.rowsMadeUp : d.rowsReal);
+    if (d.rowsMadeUp > d.rowsReal + MadeUpRowsAllowed) ERREXIT(cinfo, JERR_INPUT_EOF);
+}
 
 void InitSource(j_decompress_ptr) {}
 
@@ -128,6 +155,7 @@ enum class Outcome { Decoded, Failed, DcRefused };
 // to be decoded again by the library.
 Outcome Decompress(Decompressor& d, PictureSize box, bool tryDc, TBitmap& picture, PictureSize& full) {
     d.cinfo.err = jpeg::InstallErrorManager(d.err);
+    d.err.pub.emit_message = EmitMessage;
     if (setjmp(d.err.jump)) {
         jpeg_destroy_decompress(&d.cinfo);
         return Outcome::Failed;
@@ -143,6 +171,8 @@ Outcome Decompress(Decompressor& d, PictureSize box, bool tryDc, TBitmap& pictur
     d.src.resync_to_restart = jpeg_resync_to_restart;
     d.src.term_source = TermSource;
     d.cinfo.src = &d.src;
+    d.monitor.progress_monitor = Monitor;
+    d.cinfo.progress = &d.monitor;
 
     jpeg_read_header(&d.cinfo, TRUE);
     switch (d.cinfo.jpeg_color_space) {

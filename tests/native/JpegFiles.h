@@ -20,6 +20,7 @@ struct Options {
     int H = 2, V = 2;  // the first component's sampling factors (the others' are 1)
     bool Progressive = false, Arithmetic = false, OptimizedTables = false;
     unsigned RestartInterval = 0;  // MCUs between restart markers
+    std::vector<jpeg_scan_info> Scans;  // a progressive scan script of our own, when not empty
 };
 
 // sample(x, y, channel) gives the input's samples.
@@ -45,6 +46,10 @@ inline Bytes Compress(int width, int height, const Options& o, const std::functi
     cinfo.optimize_coding = o.OptimizedTables ? TRUE : FALSE;
     cinfo.restart_interval = o.RestartInterval;
     if (o.Progressive) jpeg_simple_progression(&cinfo);
+    if (!o.Scans.empty()) {
+        cinfo.scan_info = o.Scans.data();
+        cinfo.num_scans = static_cast<int>(o.Scans.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
 
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * cinfo.input_components);
@@ -61,6 +66,14 @@ inline Bytes Compress(int width, int height, const Options& o, const std::functi
     Bytes out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+// The file with count more scans of the first component's AC coefficients just before its end
+// marker, each without data: the library makes up every block of the picture for each.
+inline Bytes WithScansWithoutData(Bytes file, int count) {
+    const Bytes scan = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F, 0x00};
+    for (int i = 0; i < count; ++i) file.insert(file.end() - 2, scan.begin(), scan.end());
+    return file;
 }
 
 }  // namespace jpegfiles

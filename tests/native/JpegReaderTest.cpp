@@ -15,6 +15,7 @@
 #include "JpegFiles.h"
 #include "base/Exception.h"
 #include "graphics/Bitmap.h"
+#include "graphics/JpegLimits.h"
 #include "graphics/JpegReader.h"
 
 namespace {
@@ -238,4 +239,97 @@ TEST(JpegReaderTest, DamagedPixelDataStillGivesAWholePicture) {
     graphics::ReadJpeg(file.data(), file.size(), bitmap);
     EXPECT_EQ(bitmap.Width(), Width);
     EXPECT_EQ(bitmap.Height(), Height);
+}
+
+// ---- What a file can make the reader do ---------------------------------------------------------
+
+namespace {
+
+// Grey samples of a few levels, 64 pixels wide and tall enough for many rows of blocks.
+int Stripes(int x, int y, int) { return (x / 8 + y / 8) % 4 * 60; }
+
+// A grey progressive file of exactly `scans` scans, each with data of its own: the DC scan, then
+// each AC coefficient alone, the first scans - 64 of them in two steps of precision.
+Bytes ProgressiveOf(int scans) {
+    jpegfiles::Options o;
+    o.Input = JCS_GRAYSCALE;
+    o.Scans.push_back(jpeg_scan_info{1, {0, 0, 0, 0}, 0, 0, 0, 0});
+    int twoStep = scans - 64;
+    for (int k = 1; k <= 63; ++k, --twoStep) {
+        if (twoStep > 0) {
+            o.Scans.push_back(jpeg_scan_info{1, {0, 0, 0, 0}, k, k, 0, 1});
+            o.Scans.push_back(jpeg_scan_info{1, {0, 0, 0, 0}, k, k, 1, 0});
+        } else {
+            o.Scans.push_back(jpeg_scan_info{1, {0, 0, 0, 0}, k, k, 0, 0});
+        }
+    }
+    return jpegfiles::Compress(64, 64, o, Stripes);
+}
+
+Bytes GreyStripes(int height, bool progressive) {
+    jpegfiles::Options o;
+    o.Input = JCS_GRAYSCALE;
+    o.Progressive = progressive;
+    return jpegfiles::Compress(64, height, o, Stripes);
+}
+
+// The file with its compressed pixels cut at fraction of their length and an end marker after.
+Bytes EndMarkerAt(const Bytes& file, double fraction) {
+    const size_t start = PixelData(file);
+    Bytes cut = Cut(file, start + static_cast<size_t>(static_cast<double>(file.size() - 2 - start) * fraction));
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    return cut;
+}
+
+enum class Read { Whole, Preview };
+
+// Reads the file as the program does, whole or for the open dialog's preview pane; the message
+// of the failure, or "" when it read.
+std::string Failure(const Bytes& file, Read read) {
+    TBitmap bitmap;
+    try {
+        if (read == Read::Whole)
+            graphics::ReadJpeg(file.data(), file.size(), bitmap);
+        else
+            graphics::ReadJpegPreview(file.data(), file.size(), 16, 16, bitmap);
+    } catch (const base::Exception& e) {
+        return e.what();
+    }
+    return bitmap.Empty() ? "empty" : "";
+}
+
+}  // namespace
+
+// Each scan is a pass over every block of the picture: past the limit the plug-in keeps too, a
+// file is refused, however it is read.
+TEST(JpegReaderTest, AHundredScansAreReadAndAFileWithMoreIsRefused) {
+    ASSERT_EQ(jpeglimits::MaxScans, 100);
+    for (const Read read : {Read::Whole, Read::Preview}) {
+        SCOPED_TRACE(read == Read::Whole ? "whole" : "preview");
+        EXPECT_EQ(Failure(ProgressiveOf(64), read), "");
+        EXPECT_EQ(Failure(ProgressiveOf(100), read), "");
+        EXPECT_EQ(Failure(ProgressiveOf(101), read), JpegError(JERR_BAD_SCAN_SCRIPT));
+    }
+}
+
+// Where a scan's data ends early the library makes up the rest of its blocks: a damaged file
+// still shows, but a few bytes may not make it go over a whole picture of nothing.
+TEST(JpegReaderTest, AFileMayMakeUpNoMoreRowsThanItHas) {
+    const Bytes baseline = GreyStripes(2048, false), progressive = GreyStripes(2048, true);
+    const struct {
+        const char* Name;
+        Bytes File;
+        bool Read;
+    } cases[] = {
+        {"an end marker after 60 % of the data", EndMarkerAt(baseline, 0.6), true},
+        {"an end marker after 10 % of the data", EndMarkerAt(baseline, 0.1), false},
+        {"a frame far larger than its data", WithFrameSize(GreyStripes(16, false), 4096, 4096), false},
+        {"three scans without data after the real ones", jpegfiles::WithScansWithoutData(progressive, 3), true},
+        {"sixty scans without data", jpegfiles::WithScansWithoutData(progressive, 60), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const Read read : {Read::Whole, Read::Preview})
+            EXPECT_EQ(Failure(c.File, read), c.Read ? "" : JpegError(JERR_INPUT_EOF)) << (read == Read::Whole ? "whole" : "preview");
+    }
 }
