@@ -50,6 +50,14 @@ void TLabel::FitToText() {
 LRESULT TLabel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     switch (message) {
+    case WM_SETTEXT: {
+        // The system stores the text of a window of our own class but draws nothing: whoever
+        // sets the caption (SetText, SetWindowText, a test), the label fits and repaints here.
+        const LRESULT stored = TWinControl::WndProc(message, wParam, lParam);
+        FitToText();
+        Invalidate();
+        return stored;
+    }
     case WM_PAINT: {
         PaintScope scope(Handle());
         RECT r;

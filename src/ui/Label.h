@@ -6,7 +6,8 @@
 
 namespace ui {
 
-// Text that sizes itself to its caption. A left press captures the mouse, so the release is
+// Text that sizes itself to its caption, and fits and repaints whenever the caption changes.
+// A left press captures the mouse, so the release is
 // seen wherever it happens and a click is a release over the label; a right or middle press
 // does not capture, so its release outside the label is not seen.
 class TLabel : public TWinControl {

@@ -2,6 +2,10 @@
 #include "TempFolder.h"
 #include "graphics/BmpWriter.h"
 #include "ui/FileDialogs.h"
+#include "ui/Label.h"
+#include "ui/Win.h"
+
+#include <functional>
 
 #include <commctrl.h>
 
@@ -173,5 +177,38 @@ TEST_F(ZoomTest, TheCutoutFollowsEveryRescale) {
         const COLORREF onScreen = GetPixel(dc, 37, 91);
         ReleaseDC(Form2->Handle(), dc);
         EXPECT_EQ(onScreen, preview.Pixel(37, 91));
+    }
+}
+
+// Whatever sets the label's caption, the label takes the new text's width and has its pixels
+// drawn again: a caption stored but not painted leaves the screen showing the old percentage.
+TEST_F(ZoomTest, TheLabelFitsAndRepaintsWheneverItsCaptionChanges) {
+    ui::TLabel& label = *Form4->Label1;
+    const struct {
+        const char* Path;
+        std::function<void()> Change;
+        const char* Caption;
+    } cases[] = {
+        {"the slider", [] { Slide(61); }, "倍率(61%)"},
+        {"SetText", [&] { label.SetText("倍率(200%)"); }, "倍率(200%)"},
+        {"SetWindowText", [&] { SetWindowTextW(label.Handle(), L"倍率(7%)"); }, "倍率(7%)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        label.SetText("倍率(100%) and some more text");
+        UpdateWindow(Form4->Handle());
+        UpdateWindow(label.Handle());
+        ASSERT_FALSE(GetUpdateRect(label.Handle(), nullptr, FALSE));
+        c.Change();
+        EXPECT_EQ(label.Text(), c.Caption);
+        EXPECT_TRUE(GetUpdateRect(label.Handle(), nullptr, FALSE)) << "no repaint is pending";
+        HDC dc = GetDC(label.Handle());
+        HGDIOBJ old = SelectObject(dc, ui::UiFont());
+        const std::wstring text = ui::Wide(c.Caption);
+        SIZE extent = {};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        SelectObject(dc, old);
+        ReleaseDC(label.Handle(), dc);
+        EXPECT_EQ(label.Width(), extent.cx);
     }
 }
