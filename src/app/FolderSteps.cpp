@@ -1,14 +1,9 @@
 #include "app/FolderSteps.h"
 
+#include "base/AsciiCase.h"
 #include "base/Numbers.h"
 
 namespace app {
-
-namespace {
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 std::vector<std::string> FirstEntryPatterns(std::string_view filter) {
     std::vector<std::string> patterns;
@@ -30,7 +25,7 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     // Greedy matching with one remembered star: linear in practice, never exponential.
     std::size_t n = 0, p = 0, starAt = std::string_view::npos, resumeAt = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || Upper(pattern[p]) == Upper(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || base::AsciiUpper(pattern[p]) == base::AsciiUpper(name[n]))) {
             ++n;
             ++p;
         } else if (p < pattern.size() && pattern[p] == '*') {

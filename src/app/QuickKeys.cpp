@@ -1,10 +1,10 @@
 // Working through a folder: the next and previous picture, and saving without a dialog.
 #include <algorithm>
 
-#include "app/FileNames.h"
 #include "app/FolderSteps.h"
 #include "app/Unit1.h"
 #include "base/Exception.h"
+#include "base/PathParts.h"
 #include "cutout/Unit2.h"
 #include "ui/Application.h"
 #include "ui/BusyCursor.h"
@@ -31,7 +31,7 @@ constexpr int MostQuickSaveAttempts = 10000;
 void TForm1::StepPicture(bool forward) {
     if (PictureFileName.empty()) return Beep();
     // Read afresh at every step, so files added or removed since are seen.
-    const std::string folder = app::FolderPart(PictureFileName);
+    const std::string folder = base::FolderPart(PictureFileName);
     const std::vector<std::string> patterns = app::FirstEntryPatterns(OpenDialog.Filter);
     std::vector<std::string> names = FileNamesIn(folder);
     std::erase_if(names, [&](const std::string& name) { return !app::MatchesAnyPattern(name, patterns); });
@@ -47,8 +47,8 @@ void TForm1::StepPicture(bool forward) {
 void TForm1::QuickSave() {
     if (LastSaveName.empty() || PictureFileName.empty()) return Button2Click(this);
     const BusyCursor busy;
-    const std::string folder = app::FolderPart(LastSaveName), extension = app::ExtensionPart(LastSaveName);
-    const std::string stem = app::NameStem(PictureFileName);
+    const std::string folder = base::FolderPart(LastSaveName), extension = base::ExtensionPart(LastSaveName);
+    const std::string stem = base::NameStem(PictureFileName);
     const std::vector<std::uint8_t> data = EncodeCutout(LastSaveName);
     const int width = Form2->ClientWidth(), height = Form2->ClientHeight();
     for (int attempt = 1; attempt <= MostQuickSaveAttempts; ++attempt) {

@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "app/FileNames.h"
 #include "app/FolderSteps.h"
 
 namespace {
@@ -81,14 +80,4 @@ TEST(FolderSteps, QuickSaveNamesCountBeforeTheExtension) {
     EXPECT_EQ(app::QuickSaveName("IMG_0001", 320, 240, ".jpg", 1), "IMG_0001_320x240.jpg");
     EXPECT_EQ(app::QuickSaveName("a2", 320, 240, ".png", 2), "a2_320x240 (2).png");
     EXPECT_EQ(app::QuickSaveName("a2", 16, 9, "", 3), "a2_16x9 (3)");
-}
-
-TEST(FolderSteps, PartsOfAPath) {
-    EXPECT_EQ(app::FolderPart("C:\\pics\\IMG_0001.JPG"), "C:\\pics\\");
-    EXPECT_EQ(app::NameStem("C:\\pics\\IMG_0001.JPG"), "IMG_0001");
-    EXPECT_EQ(app::ExtensionPart("C:\\pics\\IMG_0001.JPG"), ".JPG");
-    EXPECT_EQ(app::NameStem("C:\\my.pics\\noext"), "noext");
-    EXPECT_EQ(app::ExtensionPart("C:\\my.pics\\noext"), "");
-    EXPECT_EQ(app::NameStem("a.b.c"), "a.b");
-    EXPECT_EQ(app::FolderPart("bare.bmp"), "");
 }
