@@ -196,13 +196,14 @@ void ReadBmpRow(ByteSource& source, const BmpLayout& layout, int fileRow, std::v
     const std::uint64_t at = layout.FileStride * static_cast<std::uint64_t>(fileRow);
     const std::size_t bytes =
         at >= layout.PixelBytes ? 0 : static_cast<std::size_t>(std::min(layout.FileStride, layout.PixelBytes - at));
+    // A row past the data's end is not read at all: its offset may lie beyond the source's size.
     if (!layout.ConvertFields) {
         std::memset(row.Bits(), 0, row.BitsSize());
-        source.Read(layout.PixelOffset + at, row.Bits(), bytes);
+        if (bytes != 0) source.Read(layout.PixelOffset + at, row.Bits(), bytes);
         return;
     }
     buffer.resize(bytes);
-    source.Read(layout.PixelOffset + at, buffer.data(), bytes);
+    if (bytes != 0) source.Read(layout.PixelOffset + at, buffer.data(), bytes);
     std::memset(row.Bits(), 0, row.BitsSize());
     ConvertBitFields(buffer.data(), bytes, layout.BitCount, layout.Masks, true, row);
 }
