@@ -5,19 +5,11 @@
 
 namespace app {
 
-std::vector<std::string> FirstEntryPatterns(std::string_view filter) {
+std::vector<std::string> FolderStepPatterns(const std::vector<FilterEntry>& openFilter) {
     std::vector<std::string> patterns;
-    const std::size_t bar = filter.find('|');
-    if (bar == std::string_view::npos) return patterns;
-    std::string_view list = filter.substr(bar + 1);
-    list = list.substr(0, list.find('|'));
-    while (!list.empty()) {
-        const std::size_t semicolon = list.find(';');
-        const std::string_view pattern = list.substr(0, semicolon);
-        if (!pattern.empty()) patterns.emplace_back(pattern);
-        if (semicolon == std::string_view::npos) break;
-        list.remove_prefix(semicolon + 1);
-    }
+    if (openFilter.empty()) return patterns;
+    for (const std::string& pattern : openFilter.front().Patterns)
+        if (!pattern.empty()) patterns.push_back(pattern);  // a stray semicolon's piece names no file
     return patterns;
 }
 

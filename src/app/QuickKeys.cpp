@@ -32,7 +32,7 @@ void TForm1::StepPicture(bool forward) {
     if (PictureFileName.empty()) return Beep();
     // Read afresh at every step, so files added or removed since are seen.
     const std::string folder = base::FolderPart(PictureFileName);
-    const std::vector<std::string> patterns = app::FirstEntryPatterns(OpenDialog.Filter);
+    const std::vector<std::string> patterns = app::FolderStepPatterns(OpenFilter);
     std::vector<std::string> names = FileNamesIn(folder);
     std::erase_if(names, [&](const std::string& name) { return !app::MatchesAnyPattern(name, patterns); });
     const std::string current = PictureFileName.substr(folder.size());

@@ -53,11 +53,13 @@ TEST(FolderSteps, AFileGoneSinceItWasShownKeepsItsPlace) {
 }
 
 TEST(FolderSteps, PatternsOfTheFiltersFirstEntry) {
-    EXPECT_EQ(app::FirstEntryPatterns("ロゴファイル(*.BMP;*.SYS)|*.BMP;*.SYS"),
-              (std::vector<std::string>{"*.BMP", "*.SYS"}));
-    EXPECT_EQ(app::FirstEntryPatterns("画像ファイル(*.BMP;*.SYS;*.PNG)|*.BMP;*.SYS;*.PNG|*.PNG形式|*.PNG"),
-              (std::vector<std::string>{"*.BMP", "*.SYS", "*.PNG"}));
-    EXPECT_TRUE(app::FirstEntryPatterns("no bar").empty());
+    const std::vector<app::FilterEntry> logoFiles = app::OpenFilterEntries({});
+    ASSERT_EQ(app::FilterText(logoFiles), "ロゴファイル(*.BMP;*.SYS)|*.BMP;*.SYS");
+    EXPECT_EQ(app::FolderStepPatterns(logoFiles), (std::vector<std::string>{"*.BMP", "*.SYS"}));
+    const std::vector<app::FilterEntry> withPng = app::OpenFilterEntries({"*.PNG"});
+    ASSERT_EQ(app::FilterText(withPng), "画像ファイル(*.BMP;*.SYS;*.PNG)|*.BMP;*.SYS;*.PNG|*.PNG形式|*.PNG");
+    EXPECT_EQ(app::FolderStepPatterns(withPng), (std::vector<std::string>{"*.BMP", "*.SYS", "*.PNG"}));
+    EXPECT_TRUE(app::FolderStepPatterns({}).empty());
 }
 
 TEST(FolderSteps, NamesMatchPatternsWithoutRegardToCase) {
