@@ -49,8 +49,7 @@ void TForm1::LoadPicture(const std::string& name) {
     SetClientWidth(Image1->Width() + PanelWidth);
     SetClientHeight(std::max(PanelEx1->Height(), Image1->Height()));
     Image2->Picture().SetPalette(displayed.Palette());
-    Form2->LastLeft -= 1;
-    Form2->FormPaint();
+    Form2->PictureChanged();
     TellFaultedPlugIns();
 }
 
