@@ -1,28 +1,15 @@
 #include "app/FolderSteps.h"
 
+#include "base/AsciiCase.h"
 #include "base/Numbers.h"
 
 namespace app {
 
-namespace {
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
-std::vector<std::string> FirstEntryPatterns(std::string_view filter) {
+std::vector<std::string> FolderStepPatterns(const std::vector<FilterEntry>& openFilter) {
     std::vector<std::string> patterns;
-    const std::size_t bar = filter.find('|');
-    if (bar == std::string_view::npos) return patterns;
-    std::string_view list = filter.substr(bar + 1);
-    list = list.substr(0, list.find('|'));
-    while (!list.empty()) {
-        const std::size_t semicolon = list.find(';');
-        const std::string_view pattern = list.substr(0, semicolon);
-        if (!pattern.empty()) patterns.emplace_back(pattern);
-        if (semicolon == std::string_view::npos) break;
-        list.remove_prefix(semicolon + 1);
-    }
+    if (openFilter.empty()) return patterns;
+    for (const std::string& pattern : openFilter.front().Patterns)
+        if (!pattern.empty()) patterns.push_back(pattern);  // a stray semicolon's piece names no file
     return patterns;
 }
 
@@ -30,7 +17,7 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     // Greedy matching with one remembered star: linear in practice, never exponential.
     std::size_t n = 0, p = 0, starAt = std::string_view::npos, resumeAt = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || Upper(pattern[p]) == Upper(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || base::AsciiUpper(pattern[p]) == base::AsciiUpper(name[n]))) {
             ++n;
             ++p;
         } else if (p < pattern.size() && pattern[p] == '*') {

@@ -4,11 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/OpenFilter.h"
+
 namespace app {
 
-// The file patterns of a dialog filter's first entry: "*.BMP;*.SYS;*.PNG" from
-// "画像ファイル(...)|*.BMP;*.SYS;*.PNG|...".
-std::vector<std::string> FirstEntryPatterns(std::string_view filter);
+// The patterns of the files the steps go through: those of the open filter's first entry, which
+// shows every readable format; none without entries.
+std::vector<std::string> FolderStepPatterns(const std::vector<FilterEntry>& openFilter);
 
 // A file name against a pattern of '*' and '?', ASCII letters in either case (as the file
 // system compares names).

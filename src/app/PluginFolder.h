@@ -1,6 +1,5 @@
 #pragma once
 #include <string>
-#include <vector>
 
 namespace app {
 
@@ -13,9 +12,5 @@ std::string RegisteredPluginFolder();
 // it is the current folder, whose scan finds them already. Started through "Open with", a file
 // association or a drop onto its icon, the program runs in another folder.
 std::string ProgramFolderUnlessCurrent();
-
-// The open dialog's filter for the readable formats: first every pattern at once, then one
-// entry per plug-in: 画像ファイル(*.BMP;*.SYS;*.PIC)|*.BMP;*.SYS;*.PIC|*.PIC形式|*.PIC
-std::string OpenFilterWithPlugins(const std::vector<std::string>& extensions);
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/AboutSettings.h"
 #include "app/PluginFolder.h"
@@ -49,7 +50,7 @@ TForm1::TForm1()
     Label6->OnClick = [this](TComponent* s) { Label6Click(s); };
     Label8->OnClick = [this](TComponent* s) { Label8Click(s); };
 
-    OpenDialog.Filter = "ロゴファイル(*.BMP;*.SYS)|*.BMP;*.SYS";
+    SetOpenFilter(app::OpenFilterEntries({}));
     SaveDialog.Filter = "JPEGファイル(*.JPG)|*.JPG|ビットマップファイル(*.BMP)|*.BMP|PNG ファイル(*.PNG)|*.PNG";
     SaveDialog.DefaultExt = "JPG";
     SusiePlugIn = std::make_unique<plugins::TSusiePlugIn>();
@@ -70,7 +71,7 @@ void TForm1::FormCreate() {
         std::vector<std::string> extensions;
         for (int i = 0; i < SusiePlugIn->Count(); ++i)
             extensions.push_back(plugins::PluginTextToUtf8(SusiePlugIn->GetPlugIn(i)->Extension));
-        OpenDialog.Filter = app::OpenFilterWithPlugins(extensions);
+        SetOpenFilter(app::OpenFilterEntries(extensions));
     }
     if (SusiePlugIn->HasNewlyFaulted()) PostMessageW(Handle(), TellFaultsMessage(), 0, 0);
     FullSizeBitmap = std::make_unique<graphics::TBitmap>();
@@ -79,6 +80,11 @@ void TForm1::FormCreate() {
 void TForm1::FormClose() {
     FullSizeBitmap.reset();
     SusiePlugIn->FreePlugIns();
+}
+
+void TForm1::SetOpenFilter(std::vector<app::FilterEntry> entries) {
+    OpenFilter = std::move(entries);
+    OpenDialog.Filter = app::FilterText(OpenFilter);
 }
 
 void TForm1::Button3Click(TComponent*) {

@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/OpenFilter.h"
 #include "graphics/Bitmap.h"
 #include "plugins/TSPlug.h"
 #include "ui/Controls.h"
@@ -28,6 +30,8 @@ public:
     std::unique_ptr<ui::TGroupBox> GroupBox1;
     std::unique_ptr<ui::TLabel> Label1, Label2, Label3, Label5, Label6, Label7, Label8;
     ui::TOpenDialog OpenDialog;
+    // The open dialog's filter as entries: the patterns the folder steps go by.
+    std::vector<app::FilterEntry> OpenFilter;
     std::unique_ptr<plugins::TSusiePlugIn> SusiePlugIn;
     ui::TSaveDialog SaveDialog;
     // The last loaded picture at 100 %, the source of every rescale.
@@ -40,6 +44,8 @@ public:
     void FormCreate();
     void FormClose() override;
     void L1Click(ui::TComponent* Sender);
+    // Keeps the entries and gives the open dialog their text.
+    void SetOpenFilter(std::vector<app::FilterEntry> entries);
     // The load command's steps after the dialog, for a chosen or dropped file.
     void LoadPicture(const std::string& fileName);
     // Opens a file named on the command line once the message loop runs, so the windows are

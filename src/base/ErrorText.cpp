@@ -1,5 +1,8 @@
 #include "base/ErrorText.h"
 
+#include "base/AsciiCase.h"
+#include "base/PathParts.h"
+
 namespace base {
 
 std::string WithFullStop(std::string_view message) {
@@ -12,13 +15,9 @@ std::string WithFullStop(std::string_view message) {
 }
 
 std::string TitleFromProgramPath(std::string_view path) {
-    const size_t slash = path.find_last_of("\\/:");
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    name = name.substr(0, name.find('.'));
-    std::string title(name);
-    for (size_t i = 1; i < title.size(); ++i) {
-        if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');
-    }
+    const std::string name = FileNamePart(path);
+    std::string title = name.substr(0, name.find('.'));
+    for (size_t i = 1; i < title.size(); ++i) title[i] = AsciiLower(title[i]);
     return title;
 }
 

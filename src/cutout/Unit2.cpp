@@ -89,6 +89,11 @@ void TForm2::Timer1Timer(TComponent*) {
 
 void TForm2::REPAINT1Click(TComponent*) { FormPaint(); }
 
+void TForm2::PictureChanged() {
+    LastLeft -= 1;  // the next tick takes the window for moved since it last looked
+    FormPaint();
+}
+
 void TForm2::FormResize() {
     SetClientWidth(cutout::WidthForHeight(ClientHeight(), RefWidth, RefHeight, ClientWidth()));
     SetCaption(cutout::SizeCaption(ClientWidth(), ClientHeight()));

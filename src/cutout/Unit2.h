@@ -32,6 +32,9 @@ public:
     void FormPaint() override;
     void Timer1Timer(ui::TComponent* Sender);
     void REPAINT1Click(ui::TComponent* Sender);
+    // The picture under the window is another one: paints it now and once more at the next
+    // tick, when the main window has settled around it.
+    void PictureChanged();
     void FormResize() override;
     // The three preset sizes; Sender tells which.
     void N320x4001Click(ui::TComponent* Sender);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/Exception.h"
+#include "graphics/GreyPalette.h"
 #include "graphics/PixelRows.h"
 
 namespace graphics {
@@ -18,16 +19,6 @@ int BitsPerPixel(PixelFormat format) { return static_cast<int>(format); }
 namespace {
 
 bool HasPalette(PixelFormat format) { return BitsPerPixel(format) <= 8; }
-
-std::vector<RGBQuad> GreyRamp(PixelFormat format) {
-    const int count = 1 << BitsPerPixel(format);
-    std::vector<RGBQuad> ramp(count);
-    for (int i = 0; i < count; ++i) {
-        const auto v = static_cast<std::uint8_t>(i * 255 / (count - 1));
-        ramp[i] = RGBQuad{v, v, v, 0};
-    }
-    return ramp;
-}
 
 // Clips a same-size copy so both rectangles lie within their pictures.
 bool ClipCopy(Rect& dst, Rect& src, int dstW, int dstH, int srcW, int srcH) {
@@ -98,7 +89,7 @@ void TBitmap::SetSize(int width, int height) {
 void TBitmap::SetPixelFormat(PixelFormat format) {
     if (format == format_) return;
     TBitmap converted(format);
-    converted.palette_ = HasPalette(format) ? (palette_.empty() ? GreyRamp(format) : palette_)
+    converted.palette_ = HasPalette(format) ? (palette_.empty() ? GreyPalette(1 << BitsPerPixel(format)) : palette_)
                                             : std::vector<RGBQuad>{};
     // Palette formats only: 1u << 32 for true colour would be undefined.
     if (HasPalette(format) && converted.palette_.size() > (1u << BitsPerPixel(format)))

@@ -9,6 +9,7 @@
 #include "base/Exception.h"
 #include "graphics/BitFields.h"
 #include "graphics/BmpLayout.h"
+#include "graphics/DibHeader.h"
 
 namespace graphics {
 
@@ -20,78 +21,28 @@ const char* const ReadError = "ストリームからの読み込みエラー";
 [[noreturn]] void Invalid() { throw base::Exception(BadImage); }
 [[noreturn]] void ReadFailed() { throw base::Exception(ReadError); }
 
-constexpr std::uint32_t RgbCompression = 0, Rle8Compression = 1, Rle4Compression = 2, BitFieldsCompression = 3;
 constexpr std::uint64_t FileHeaderSize = 14;
-constexpr std::uint32_t CoreHeaderSize = 12, InfoHeaderSize = 40;
-// Header sizes from this on carry the three colour masks at bytes 40, 44 and 48.
-constexpr std::uint32_t HeaderWithMasksSize = 52;
 // Compressed and converted pixels are decoded through a window of this size.
 constexpr std::size_t WindowBytes = 1 << 20;
 
-std::int32_t I32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
-
-// What the headers say, after the checks.
-struct Header {
-    std::uint32_t size = 0;
-    std::int64_t width = 0, height = 0;  // height negative: rows top-down
-    unsigned planes = 0, bitCount = 0;
-    std::uint32_t compression = RgbCompression;
-    std::uint32_t imageSize = 0;
-    std::uint32_t colorsUsed = 0;
-    std::size_t quadSize = 4;  // colour-table entry: 3 bytes after the OS/2 core header
-    std::array<std::uint32_t, 3> masks{};  // inside a header of HeaderWithMasksSize or more
-};
-
-// The information header's fields this reader uses all lie within its first 52 bytes.
-constexpr std::size_t HeaderBytesUsed = HeaderWithMasksSize;
-
-Header ReadHeader(ByteSource& source) {
+// The information header after every check of its fields.
+DibHeader ReadHeader(ByteSource& source) {
     const std::uint64_t size = source.Size();
     if (size < FileHeaderSize + 4) ReadFailed();
-    std::uint8_t p[HeaderBytesUsed] = {};
+    // The fields this reader uses all lie within the header's first 52 bytes.
+    std::uint8_t p[HeaderWithMasksSize] = {};
     source.Read(FileHeaderSize, p, 4);
-    Header h;
-    h.size = U32(p);
-    if (h.size != CoreHeaderSize && h.size < InfoHeaderSize) Invalid();
-    if (h.size > size - FileHeaderSize) ReadFailed();
-    source.Read(FileHeaderSize, p, std::min<std::size_t>(h.size, HeaderBytesUsed));
-    if (h.size == CoreHeaderSize) {
-        h.width = U16(p + 4);
-        h.height = U16(p + 6);
-        h.planes = U16(p + 8);
-        h.bitCount = U16(p + 10);
-        h.quadSize = 3;
-    } else {
-        h.width = I32(p + 4);
-        h.height = I32(p + 8);
-        h.planes = U16(p + 12);
-        h.bitCount = U16(p + 14);
-        h.compression = U32(p + 16);
-        h.imageSize = U32(p + 20);
-        h.colorsUsed = U32(p + 32);
-        for (int i = 0; i < 3; ++i) h.masks[i] = U32(p + 40 + 4 * i);
+    const std::uint32_t headerSize = U32(p);
+    if (!ValidDibHeaderSize(headerSize)) Invalid();
+    if (headerSize > size - FileHeaderSize) ReadFailed();
+    const std::size_t count = std::min<std::size_t>(headerSize, HeaderWithMasksSize);
+    source.Read(FileHeaderSize, p, count);
+    const DibHeader h = ParseDibHeader(p, count);
+    switch (CheckDibHeader(h, FileRules)) {
+    case DibCheck::Valid: break;
+    case DibCheck::Invalid: Invalid();
+    case DibCheck::TooLarge: throw base::OutOfResources();
     }
-    if (h.planes != 1) Invalid();
-    switch (h.bitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: Invalid();
-    }
-    switch (h.compression) {
-    case RgbCompression: break;
-    case Rle8Compression: if (h.bitCount != 8) Invalid(); break;
-    case Rle4Compression: if (h.bitCount != 4) Invalid(); break;
-    case BitFieldsCompression:
-        if (h.bitCount != 16 && h.bitCount != 32) Invalid();
-        // A header longer than the plain one but too short to hold the masks.
-        if (h.size > InfoHeaderSize && h.size < HeaderWithMasksSize) Invalid();
-        break;
-    default: Invalid();
-    }
-    if (h.width <= 0 || h.height == 0) Invalid();
-    const bool rle = h.compression == Rle8Compression || h.compression == Rle4Compression;
-    if (rle && h.height < 0) Invalid();
-    if (h.width > TBitmap::MaxSide || h.height > TBitmap::MaxSide || h.height < -TBitmap::MaxSide)
-        throw base::OutOfResources();
     return h;
 }
 
@@ -183,67 +134,58 @@ BmpLayout ReadBmpLayout(ByteSource& source) {
     std::uint8_t magic[2];
     source.Read(0, magic, 2);
     if (magic[0] != 'B' || magic[1] != 'M') Invalid();
-    const Header h = ReadHeader(source);
-    std::uint64_t pos = FileHeaderSize + h.size;
+    DibHeader h = ReadHeader(source);
+    std::uint64_t pos = FileHeaderSize + h.Size;
 
     BmpLayout layout;
-    if (h.compression == BitFieldsCompression) {
-        if (h.size == InfoHeaderSize) {
-            if (size - pos < 12) ReadFailed();
-            std::uint8_t masks[12];
-            source.Read(pos, masks, 12);
-            for (int i = 0; i < 3; ++i) layout.Masks[i] = U32(masks + 4 * i);
-            pos += 12;
-        } else {
-            layout.Masks = h.masks;
-        }
+    if (h.Compression == DibBitFields && h.Size == InfoHeaderSize) {
+        // The masks follow the plain header.
+        if (size - pos < 12) ReadFailed();
+        std::uint8_t masks[12];
+        source.Read(pos, masks, 12);
+        for (int i = 0; i < 3; ++i) h.Masks[i] = U32(masks + 4 * i);
+        pos += 12;
     }
+    if (h.Compression == DibBitFields) layout.Masks = h.Masks;
 
     // The colour table: its first 256 entries must be there, any more are skipped.
-    std::uint64_t entries = h.colorsUsed;
-    if (entries == 0 && h.bitCount <= 8) entries = 1u << h.bitCount;
+    const std::uint64_t entries = ColorTableEntries(h, FileRules);
     const std::uint64_t kept = std::min<std::uint64_t>(entries, 256);
-    if (kept * h.quadSize > size - pos) ReadFailed();
+    if (kept * h.EntrySize > size - pos) ReadFailed();
     // A true-colour file's table (colours used > 0) is kept too: palette displays realise it.
     {
         std::uint8_t table[256 * 4];
-        const std::uint64_t indexable = h.bitCount <= 8 ? (1u << h.bitCount) : 256;
-        layout.Palette.resize(static_cast<std::size_t>(std::min(kept, indexable)));
-        source.Read(pos, table, layout.Palette.size() * h.quadSize);
+        layout.Palette.resize(PaletteSize(h, FileRules));
+        source.Read(pos, table, layout.Palette.size() * h.EntrySize);
         for (std::size_t i = 0; i < layout.Palette.size(); ++i) {
-            const std::uint8_t* q = table + i * h.quadSize;
+            const std::uint8_t* q = table + i * h.EntrySize;
             layout.Palette[i] = RGBQuad{q[0], q[1], q[2], 0};
         }
     }
-    pos += std::min(entries * h.quadSize, size - pos);
+    pos += std::min(entries * h.EntrySize, size - pos);
 
-    layout.BitCount = h.bitCount;
-    layout.Format = static_cast<PixelFormat>(h.bitCount);
-    const bool plainBitFields =
-        h.compression == BitFieldsCompression &&
-        ((h.bitCount == 16 && layout.Masks == std::array<std::uint32_t, 3>{0x7C00, 0x03E0, 0x001F}) ||
-         (h.bitCount == 32 && layout.Masks == std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF}));
-    layout.ConvertFields = h.compression == BitFieldsCompression && !plainBitFields;
-    if (layout.ConvertFields) layout.Format = PixelFormat::pf32bit;
-    layout.Rle8 = h.compression == Rle8Compression;
-    layout.Rle4 = h.compression == Rle4Compression;
-    layout.Width = static_cast<int>(h.width);
-    layout.Height = static_cast<int>(h.height < 0 ? -h.height : h.height);
-    layout.TopDown = h.height < 0;
+    layout.BitCount = h.BitCount;
+    layout.Format = PictureFormat(h);
+    layout.ConvertFields = ConvertsBitFields(h);
+    layout.Rle8 = h.Compression == DibRle8;
+    layout.Rle4 = h.Compression == DibRle4;
+    layout.Width = static_cast<int>(h.Width);
+    layout.Height = static_cast<int>(h.Height < 0 ? -h.Height : h.Height);
+    layout.TopDown = h.Height < 0;
     if (TBitmap::StrideFor(layout.Width, layout.Format) * static_cast<std::uint64_t>(layout.Height) >
         TBitmap::MaxPixelBytes)
         throw base::OutOfResources();
 
     layout.PixelOffset = pos;
-    layout.FileStride = (static_cast<std::uint64_t>(layout.Width) * h.bitCount + 31) / 32 * 4;
+    layout.FileStride = DibStride(h);
     const std::uint64_t left = size - pos;
     if (layout.Compressed()) {
-        layout.PixelBytes = h.imageSize != 0 ? std::min<std::uint64_t>(h.imageSize, left) : left;
+        layout.PixelBytes = h.ImageSize != 0 ? std::min<std::uint64_t>(h.ImageSize, left) : left;
     } else {
         // The header's image size says how much to read, when it gives one; rows it leaves out
         // stay black like those of a short file.
         const std::uint64_t wanted =
-            h.imageSize != 0 ? h.imageSize : layout.FileStride * static_cast<std::uint64_t>(layout.Height);
+            h.ImageSize != 0 ? h.ImageSize : layout.FileStride * static_cast<std::uint64_t>(layout.Height);
         layout.PixelBytes = std::min(wanted, left);
     }
     return layout;
@@ -254,13 +196,14 @@ void ReadBmpRow(ByteSource& source, const BmpLayout& layout, int fileRow, std::v
     const std::uint64_t at = layout.FileStride * static_cast<std::uint64_t>(fileRow);
     const std::size_t bytes =
         at >= layout.PixelBytes ? 0 : static_cast<std::size_t>(std::min(layout.FileStride, layout.PixelBytes - at));
+    // A row past the data's end is not read at all: its offset may lie beyond the source's size.
     if (!layout.ConvertFields) {
         std::memset(row.Bits(), 0, row.BitsSize());
-        source.Read(layout.PixelOffset + at, row.Bits(), bytes);
+        if (bytes != 0) source.Read(layout.PixelOffset + at, row.Bits(), bytes);
         return;
     }
     buffer.resize(bytes);
-    source.Read(layout.PixelOffset + at, buffer.data(), bytes);
+    if (bytes != 0) source.Read(layout.PixelOffset + at, buffer.data(), bytes);
     std::memset(row.Bits(), 0, row.BitsSize());
     ConvertBitFields(buffer.data(), bytes, layout.BitCount, layout.Masks, true, row);
 }

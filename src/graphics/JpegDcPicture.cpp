@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/GreyPalette.h"
+
 namespace graphics::jpegdc {
 
 namespace {
@@ -431,14 +433,7 @@ bool ReadDcPicture(const Frame& frame, ByteWindow& scan, TBitmap& picture) {
 
     const int width = (frame.Width + 7) / 8, height = (frame.Height + 7) / 8;
     TBitmap out(grey ? PixelFormat::pf8bit : PixelFormat::pf24bit);
-    if (grey) {
-        std::vector<RGBQuad> palette(256);
-        for (int i = 0; i < 256; ++i) {
-            const auto level = static_cast<std::uint8_t>(i);
-            palette[static_cast<std::size_t>(i)] = RGBQuad{level, level, level, 0};
-        }
-        out.SetPalette(std::move(palette));
-    }
+    if (grey) out.SetPalette(GreyPalette(256));
     out.SetSize(width, height);  // checks the size against the bitmap's limits
 
     BitReader bits(scan);

@@ -14,6 +14,7 @@
 
 #include "base/Exception.h"
 #include "graphics/ByteSource.h"
+#include "graphics/GreyPalette.h"
 #include "graphics/JpegDcPicture.h"
 #include "graphics/JpegErrors.h"
 #include "graphics/JpegLimits.h"
@@ -114,14 +115,7 @@ void TermSource(j_decompress_ptr) {}
 bool Prepare(Decompressor& d, TBitmap& picture, bool grey) noexcept {
     try {
         TBitmap sized(grey ? PixelFormat::pf8bit : PixelFormat::pf24bit);
-        if (grey) {
-            std::vector<RGBQuad> palette(256);
-            for (int i = 0; i < 256; ++i) {
-                const auto v = static_cast<std::uint8_t>(i);
-                palette[i] = RGBQuad{v, v, v, 0};
-            }
-            sized.SetPalette(std::move(palette));
-        }
+        if (grey) sized.SetPalette(GreyPalette(256));
         // Checks the size against the bitmap's limits before allocating anything.
         sized.SetSize(static_cast<int>(d.cinfo.output_width), static_cast<int>(d.cinfo.output_height));
         picture.Take(std::move(sized));

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/AsciiCase.h"
+#include "base/PathParts.h"
 #include "plugins/FaultGuard.h"
 #include "ui/Win.h"
 
@@ -12,34 +14,14 @@ namespace plugins {
 
 namespace {
 
-// Plug-ins that are never loaded, compared with the found name lower-cased.
+// Plug-ins that are never loaded, whatever the case of the found name.
 constexpr std::array<const char*, 7> ExcludedPlugIns = {"axnsc.spi",    "ifbmprda.spi", "ifgcmpsh.spi", "ifipf.spi",
                                                        "sayaka.spi",   "ifgpc.spi",    "ifgp8.spi"};
 
-// Byte-wise ASCII case changes: Shift-JIS second bytes are left alone.
-std::string AsciiUpper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 bool IsExcluded(const std::string& foundName) {
-    const std::string lower = AsciiLower(foundName);
     for (const char* name : ExcludedPlugIns)
-        if (lower == name) return true;
+        if (base::EqualsIgnoringAsciiCase(foundName, name)) return true;
     return false;
-}
-
-// Everything up to and including the mask's last backslash or colon.
-std::string FolderPart(const std::string& mask) {
-    const size_t at = mask.find_last_of("\\:");
-    return at == std::string::npos ? std::string() : mask.substr(0, at + 1);
 }
 
 std::vector<std::string> Candidates(const std::string& mask) {
@@ -47,7 +29,7 @@ std::vector<std::string> Candidates(const std::string& mask) {
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW(ui::Wide(mask).c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return paths;
-    const std::string folder = FolderPart(mask);
+    const std::string folder = base::FolderPart(mask);
     do {
         if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN)) continue;
         const std::string name = ui::Narrow(found.cFileName);
@@ -93,8 +75,6 @@ bool LoadLibraryByFullPath(const std::wstring& full, HMODULE& module) {
     if (full.empty()) return true;
     return RunGuarded([&] { module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH); });
 }
-
-std::string FileNamePart(const std::string& path) { return path.substr(path.find_last_of("\\:") + 1); }
 
 }  // namespace
 
@@ -168,7 +148,7 @@ std::unique_ptr<TPlug> TSusiePlugIn::Query(const std::string& path, bool& accept
         if (plug->Faulted || result <= 0) break;
         if (!second.Call(plug->GetPluginInfo, n + 3, result)) plug->Faulted = true;
         if (plug->Faulted || result <= 0) break;
-        plug->Extension = AsciiUpper(first.Text());
+        plug->Extension = base::AsciiUpper(first.Text());
         plug->Extensions.push_back(plug->Extension);
         plug->Description = second.Text();
         plug->Descriptions.push_back(plug->Description);
@@ -213,7 +193,7 @@ void TSusiePlugIn::SetAside(TPlug& plug) {
     plug.Faulted = true;
     static_cast<void>(plug.Module.release());  // loaded for good: unloading would run its code
     FFaultedPaths.push_back(path);
-    FNewlyFaulted.push_back(FileNamePart(plug.FileName));
+    FNewlyFaulted.push_back(base::FileNamePart(plug.FileName));
 }
 
 bool TSusiePlugIn::IsSetAside(const std::wstring& fullPath) const {

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "base/Exception.h"
+#include "base/PathParts.h"
 #include "ui/Win.h"
 
 namespace ui {
@@ -59,8 +60,8 @@ namespace {
 bool WriteComplete(const std::string& name, const std::vector<std::uint8_t>& data, DWORD moveFlags) {
     const std::wstring target = Wide(name);
     // The temporary file sits beside the target, so the final move is a rename on one volume.
-    const size_t slash = target.find_last_of(L"\\/:");
-    const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash + 1);
+    const std::string folderPart = base::FolderPart(name);
+    const std::wstring folder = folderPart.empty() ? L"." : Wide(folderPart);
     wchar_t temp[MAX_PATH * 2] = {};
     if (folder.size() > MAX_PATH - 14 || !GetTempFileNameW(folder.c_str(), L"trp", 0, temp))
         throw base::Exception(base::WithFileName("ファイル %s を作成できません", name));

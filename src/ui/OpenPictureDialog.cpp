@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/PathParts.h"
 #include "ui/DialogTemplate.h"
 #include "ui/FileDialogs.h"
 #include "ui/PreviewPane.h"
@@ -114,11 +115,6 @@ void FitPreviewToPane(HWND column, Preview& preview) {
     ShowPreview(column, preview, fileName);
 }
 
-std::string NamePart(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/:");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 INT_PTR ColumnMessage(HWND column, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(column, DWLP_USER, reinterpret_cast<const OPENFILENAMEW*>(lParam)->lCustData);
@@ -150,7 +146,7 @@ INT_PTR ColumnMessage(HWND column, UINT message, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) == ButtonId && HIWORD(wParam) == BN_CLICKED && preview->Picture) {
             // The pane holds a reduced picture: the full one is read for this window alone.
             if (const std::optional<graphics::TBitmap> picture = LoadPreviewPicture(preview->FileName))
-                ShowFullSizePicture(GetParent(column), *picture, NamePart(preview->FileName));
+                ShowFullSizePicture(GetParent(column), *picture, base::FileNamePart(preview->FileName));
             return TRUE;
         }
         return FALSE;

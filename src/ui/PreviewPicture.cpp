@@ -7,7 +7,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/AsciiCase.h"
 #include "base/Exception.h"
+#include "base/PathParts.h"
 #include "graphics/BmpPreview.h"
 #include "graphics/BmpReader.h"
 #include "graphics/JpegReader.h"
@@ -43,14 +45,7 @@ using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 using EnhMetaFileHandle = std::unique_ptr<std::remove_pointer_t<HENHMETAFILE>, EnhMetaFileDeleter>;
 
 // ".bmp" from "C:\Pictures\Logo.BMP"; empty when the name has no extension.
-std::string LowerExtension(const std::string& fileName) {
-    const size_t at = fileName.find_last_of(".\\/:");
-    if (at == std::string::npos || fileName[at] != '.') return {};
-    std::string extension = fileName.substr(at);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return extension;
-}
+std::string LowerExtension(const std::string& fileName) { return base::AsciiLower(base::ExtensionPart(fileName)); }
 
 int CheckedSide(std::int64_t side) {
     if (side < 1 || side > MaxRenderSide) throw base::Exception("picture size out of range");

@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "app/FileNames.h"
 #include "app/FolderSteps.h"
 
 namespace {
@@ -54,11 +53,13 @@ TEST(FolderSteps, AFileGoneSinceItWasShownKeepsItsPlace) {
 }
 
 TEST(FolderSteps, PatternsOfTheFiltersFirstEntry) {
-    EXPECT_EQ(app::FirstEntryPatterns("ロゴファイル(*.BMP;*.SYS)|*.BMP;*.SYS"),
-              (std::vector<std::string>{"*.BMP", "*.SYS"}));
-    EXPECT_EQ(app::FirstEntryPatterns("画像ファイル(*.BMP;*.SYS;*.PNG)|*.BMP;*.SYS;*.PNG|*.PNG形式|*.PNG"),
-              (std::vector<std::string>{"*.BMP", "*.SYS", "*.PNG"}));
-    EXPECT_TRUE(app::FirstEntryPatterns("no bar").empty());
+    const std::vector<app::FilterEntry> logoFiles = app::OpenFilterEntries({});
+    ASSERT_EQ(app::FilterText(logoFiles), "ロゴファイル(*.BMP;*.SYS)|*.BMP;*.SYS");
+    EXPECT_EQ(app::FolderStepPatterns(logoFiles), (std::vector<std::string>{"*.BMP", "*.SYS"}));
+    const std::vector<app::FilterEntry> withPng = app::OpenFilterEntries({"*.PNG"});
+    ASSERT_EQ(app::FilterText(withPng), "画像ファイル(*.BMP;*.SYS;*.PNG)|*.BMP;*.SYS;*.PNG|*.PNG形式|*.PNG");
+    EXPECT_EQ(app::FolderStepPatterns(withPng), (std::vector<std::string>{"*.BMP", "*.SYS", "*.PNG"}));
+    EXPECT_TRUE(app::FolderStepPatterns({}).empty());
 }
 
 TEST(FolderSteps, NamesMatchPatternsWithoutRegardToCase) {
@@ -81,14 +82,4 @@ TEST(FolderSteps, QuickSaveNamesCountBeforeTheExtension) {
     EXPECT_EQ(app::QuickSaveName("IMG_0001", 320, 240, ".jpg", 1), "IMG_0001_320x240.jpg");
     EXPECT_EQ(app::QuickSaveName("a2", 320, 240, ".png", 2), "a2_320x240 (2).png");
     EXPECT_EQ(app::QuickSaveName("a2", 16, 9, "", 3), "a2_16x9 (3)");
-}
-
-TEST(FolderSteps, PartsOfAPath) {
-    EXPECT_EQ(app::FolderPart("C:\\pics\\IMG_0001.JPG"), "C:\\pics\\");
-    EXPECT_EQ(app::NameStem("C:\\pics\\IMG_0001.JPG"), "IMG_0001");
-    EXPECT_EQ(app::ExtensionPart("C:\\pics\\IMG_0001.JPG"), ".JPG");
-    EXPECT_EQ(app::NameStem("C:\\my.pics\\noext"), "noext");
-    EXPECT_EQ(app::ExtensionPart("C:\\my.pics\\noext"), "");
-    EXPECT_EQ(app::NameStem("a.b.c"), "a.b");
-    EXPECT_EQ(app::FolderPart("bare.bmp"), "");
 }

@@ -2,6 +2,7 @@
 #include "PluginFolder.h"
 #include "TempFolder.h"
 #include "TinyFormat.h"
+#include "app/OpenFilter.h"
 #include "graphics/BmpReader.h"
 #include "graphics/BmpWriter.h"
 #include "ui/FileDialogs.h"
@@ -16,7 +17,8 @@ protected:
         FormsTest::SetUp();
         CopyPlugin(Plugins, "tgood.spi");
         Form1->SusiePlugIn->LoadPlugIns(Plugins.Path("tgood.spi"));
-        Form1->OpenDialog.Filter = "画像ファイル(*.BMP;*.SYS;*.TPF)|*.BMP;*.SYS;*.TPF|*.TPF形式|*.TPF";
+        Form1->SetOpenFilter(app::OpenFilterEntries({"*.TPF"}));
+        ASSERT_EQ(Form1->OpenDialog.Filter, "画像ファイル(*.BMP;*.SYS;*.TPF)|*.BMP;*.SYS;*.TPF|*.TPF形式|*.TPF");
         ui::TheSeam().Beep = [this] { ++Beeps; };
         ui::TheSeam().FileDialog = [this](const ui::FileDialogRequest& r) -> std::optional<std::string> {
             ++Dialogs;

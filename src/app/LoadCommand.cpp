@@ -1,0 +1,57 @@
+// The load command: the open dialog, a dropped or named file, and what comes after a decode.
+#include <algorithm>
+#include <utility>
+
+#include "app/FileNames.h"
+#include "app/Unit1.h"
+#include "base/Exception.h"
+#include "cutout/Unit2.h"
+#include "graphics/BmpReader.h"
+#include "ui/Application.h"
+#include "ui/BusyCursor.h"
+#include "ui/FileSource.h"
+#include "ui/Files.h"
+#include "ui/Win.h"
+
+using namespace ui;
+
+void TForm1::L1Click(TComponent*) {
+    if (!OpenDialog.Execute()) return;
+    LoadPicture(OpenDialog.FileName);
+}
+
+void TForm1::LoadPicture(const std::string& name) {
+    const BusyCursor busy;
+    graphics::TBitmap& displayed = Image1->Picture();
+    graphics::TBitmap picture(displayed.Format());  // decoded apart: a failure changes nothing
+    if (app::IsLogoFile(name) && FileExists(name)) {
+        FileSource file(name);  // read in place: no copy of the whole file
+        graphics::ReadBmp(file, picture);
+    } else if (!SusiePlugIn->LoadFromFile(name, &picture)) {
+        // Going on would replace the unscaled original by the picture at the magnification shown.
+        const base::Exception failure(base::WithFileName("%s を読み込めるプラグインがありません", name));
+        if (!SusiePlugIn->HasNewlyFaulted()) throw failure;
+        // The load's own failure first, then what happened to the plug-ins on the way.
+        Application->HandleException(failure);
+        TellFaultedPlugIns();
+        return;
+    }
+    FullSizeBitmap->Assign(picture);  // both show one pixel block until either changes
+    displayed.Take(std::move(picture));
+    PictureFileName = name;
+    SetClientWidth(Image1->Width() + PanelWidth);
+    SetClientHeight(std::max(PanelEx1->Height(), Image1->Height()));
+    Image2->Picture().SetPalette(displayed.Palette());
+    Form2->PictureChanged();
+    TellFaultedPlugIns();
+}
+
+void TForm1::TellFaultedPlugIns() {
+    const std::vector<std::string> names = SusiePlugIn->TakeNewlyFaulted();
+    if (names.empty()) return;
+    // What was loaded is on the screen before the first box covers part of it.
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    for (const std::string& name : names)
+        Application->HandleException(base::Exception(
+            base::WithFileName("プラグイン %s で例外が発生しました。このプラグインは以後使用しません", name)));
+}
