@@ -154,7 +154,13 @@ _trapella_guard_resume:
     popl %ebx
     popl %ebp
     retl
-)");
+)"
+#if defined(__clang__)
+// Where a linker writes a SafeSEH table, Windows calls no handler that the table leaves out. GNU
+// as knows no such directive, and GNU ld writes no such table (the release check sees to it).
+"    .safeseh _trapella_guard_handler\n"
+#endif
+);
 
 namespace {
 constexpr std::size_t CodeSlot = 2 * sizeof(void*);

@@ -29,6 +29,9 @@ void Invoke(void* call) {
 // After a fault the frames of call are abandoned without unwinding: call must hold nothing that
 // needs destroying (a lambda that stores a plug-in's result through a reference). It must not
 // be noexcept either, or an escaping C++ exception would end the program before the guard saw it.
+// Our own code inside call must not throw: an exception of ours would be taken for a fault of
+// the plug-in's (its frames abandoned, not unwound), so call holds only the call into the plug-in
+// and plain stores of what it returns.
 template <class F>
 bool RunGuarded(F&& call, FaultCode& code) {
     void* const target = const_cast<void*>(static_cast<const void*>(std::addressof(call)));

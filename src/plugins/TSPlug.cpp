@@ -167,7 +167,10 @@ int TSusiePlugIn::LoadPlugIns(const std::string& Mask) {
         bool accept = false;
         std::unique_ptr<TPlug> plug = Query(path, accept);
         if (plug->Faulted) SetAside(*plug);  // left out of the list and the filter
-        if (!accept) continue;               // the record goes, and its library with it
+        if (!accept) {
+            Unload(*plug);  // the record goes, and its library with it
+            continue;
+        }
         FFilter += plug->Description + "   [" + plug->Extension + "]|" + plug->Extension + "|";
         FPlugIns.push_back(std::move(plug));
         ++accepted;
@@ -204,6 +207,19 @@ bool TSusiePlugIn::IsSetAside(const std::wstring& fullPath) const {
 
 std::vector<std::string> TSusiePlugIn::TakeNewlyFaulted() { return std::exchange(FNewlyFaulted, {}); }
 
-void TSusiePlugIn::FreePlugIns() { FPlugIns.clear(); }
+void TSusiePlugIn::Unload(TPlug& plug) {
+    const HMODULE module = plug.Handle();
+    if (reinterpret_cast<std::uintptr_t>(module) < 32) return;  // never a loaded library
+    if (RunGuarded([&] { FreeLibrary(module); })) {
+        static_cast<void>(plug.Module.release());
+        return;
+    }
+    SetAside(plug);  // its clean-up code faulted: its library stays, as after any other fault
+}
+
+void TSusiePlugIn::FreePlugIns() {
+    for (const auto& plug : FPlugIns) Unload(*plug);
+    FPlugIns.clear();
+}
 
 }  // namespace plugins

@@ -93,6 +93,9 @@ private:
     static int __stdcall ProgressCallback(int nNum, int nDenom, std::intptr_t lData);
     std::unique_ptr<TPlug> Query(const std::string& path, bool& accept);
     // Marks the plug-in faulted, keeps its library loaded for good and notes it for the user.
+    // Unloads the record's library, its clean-up code under the guard; a fault there sets the
+    // plug-in aside like a fault in any other of its calls.
+    void Unload(TPlug& plug);
     void SetAside(TPlug& plug);
     bool IsSetAside(const std::wstring& fullPath) const;
 

@@ -43,7 +43,7 @@ class Pe:
         strings = symbols + 18 * symbol_count  # long section names ("/4") point into this table
         opt = pe + 24
         self.magic = struct.unpack_from("<H", data, opt)[0]
-        self.subsystem = struct.unpack_from("<H", data, opt + 68)[0]
+        self.subsystem, self.dll_characteristics = struct.unpack_from("<HH", data, opt + 68)
         directories = opt + (96 if self.magic == 0x10B else 112)
         self.directories = [struct.unpack_from("<II", data, directories + 8 * i) for i in range(16)]
         self.sections = []
@@ -60,6 +60,18 @@ class Pe:
             if va <= rva < va + size:
                 return rva - va + raw
         raise ValueError(f"RVA {rva:#x} outside every section")
+
+    def safe_handlers(self):
+        """How many exception handlers a 32-bit file's SafeSEH table lists; None without a table."""
+        rva, size = self.directories[10]  # the load configuration
+        if self.magic != 0x10B or not size:
+            return None
+        at = self.offset(rva)
+        length = struct.unpack_from("<I", self.data, at)[0]
+        if length < 72:  # too old a layout to hold the table's fields
+            return None
+        table, count = struct.unpack_from("<II", self.data, at + 64)
+        return count if table else None
 
     def cstring(self, offset):
         return self.data[offset:self.data.index(b"\0", offset)].decode("latin-1")
@@ -153,6 +165,15 @@ def check_pe(name, data, machine, version, dll):
     for dll_name in pe.imports():
         if dll_name.lower() not in SYSTEM_DLLS:
             fault(f"{name}: imports {dll_name}, which Windows does not provide")
+    # The program catches a plug-in's faults with a handler on the thread's frame chain (32-bit
+    # Windows): a file marked as using no such handlers, or whose SafeSEH table leaves ours out,
+    # would have Windows end it at a plug-in's first fault instead.
+    if machine == "i386" and not dll:
+        if pe.dll_characteristics & 0x0400:
+            fault(f"{name}: marked as using no structured exception handlers (NO_SEH)")
+        handlers = pe.safe_handlers()
+        if handlers is not None:
+            fault(f"{name}: a SafeSEH table of {handlers} handlers: check the fault guard's is among them")
     debug = [s[0] for s in pe.sections if s[0].startswith(".debug")]
     if debug:
         fault(f"{name}: not stripped: {', '.join(debug)}")

@@ -9,6 +9,8 @@
 //   TEST_SPI_TTHROW      GetPluginInfo throws a C++ exception out of the plug-in
 //   TEST_SPI_TRAISE      GetPicture raises a non-continuable software exception of its own
 //   TEST_SPI_TABORT      GetPicture calls abort(), as a failed assertion does
+//   TEST_SPI_TDETACH     interface version "00AM", so the host unloads it after the scan; its
+//                        clean-up code then writes through a null pointer
 #include "PluginCommon.h"
 
 #include <cstdlib>
@@ -16,7 +18,11 @@
 
 namespace {
 
+#if defined(TEST_SPI_TDETACH)
+const char* const kVersion = "00AM";
+#else
 const char* const kVersion = "00IN";
+#endif
 
 #if defined(TEST_SPI_TRECURSE)
 #pragma GCC diagnostic ignored "-Winfinite-recursion"
@@ -29,6 +35,16 @@ __attribute__((noinline)) int Recurse(volatile const char* previous) {
 #endif
 
 }  // namespace
+
+#if defined(TEST_SPI_TDETACH)
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {  // unloaded, not the process ending
+        volatile int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    }
+    return TRUE;
+}
+#endif
 
 TEST_SPI_EXPORT int __stdcall GetPluginInfo(int infono, char* buf, int buflen) {
 #if defined(TEST_SPI_TTHROW)

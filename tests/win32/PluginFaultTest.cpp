@@ -245,3 +245,24 @@ TEST_F(PluginFaultTest, AnExceptionOfOursInOnWorkingIsNotThePluginsFault) {
     EXPECT_FALSE(Host.GetPlugIn(0)->Faulted);
     EXPECT_TRUE(Host.TakeNewlyFaulted().empty());
 }
+
+// A plug-in the scan does not take is unloaded at once, and its clean-up code faults. Wine's
+// loader (like some of Windows') catches a fault in a library's entry point itself: the library
+// is then simply gone. Where the fault reaches the guard instead, the plug-in is set aside like
+// after any other fault: told once and its library kept. Either way the scan and the decode go on.
+TEST_F(PluginFaultTest, APluginThatCrashesWhenUnloadedLeavesTheHostWhole) {
+    CopyPlugin(Folder, "tdetach.spi");
+    CopyPlugin(Folder, "tgood2.spi");
+    EXPECT_EQ(Host.LoadPlugIns(Folder.Path("tdetach.spi")), 0);
+    const std::vector<std::string> told = Host.TakeNewlyFaulted();
+    const bool kept = GetModuleHandleW(ui::Wide(Folder.Path("tdetach.spi")).c_str()) != nullptr;
+    EXPECT_EQ(told.empty(), !kept) << "told of a fault: " << told.size() << ", library kept: " << kept;
+    if (kept) {
+        EXPECT_EQ(told, std::vector<std::string>{"tdetach.spi"});
+    }
+    EXPECT_EQ(Host.LoadPlugIns(Folder.Path("tgood2.spi")), 1);
+    EXPECT_TRUE(Host.TakeNewlyFaulted().empty());
+    graphics::TBitmap bitmap;
+    ASSERT_TRUE(Decode(bitmap));
+    EXPECT_EQ(bitmap.Pixel(1, 1), Green);
+}
