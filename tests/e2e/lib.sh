@@ -3,9 +3,14 @@
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Waits up to 30 s for a command to succeed; prints its output.
+# How long a flow waits for a window or a file, and lets a new dialog settle before typing: more
+# under an emulator (scripts/emulated-i686), where a program's first file dialog takes minutes.
+wait_seconds=${TRAPELLA_WAIT_SECONDS:-30}
+settle_seconds=${TRAPELLA_SETTLE_SECONDS:-0.5}
+
+# Waits up to $wait_seconds for a command to succeed; prints its output.
 wait_for() {
-  local deadline=$((SECONDS + 30)) out
+  local deadline=$((SECONDS + wait_seconds)) out
   until out=$("$@" 2>/dev/null) && [ -n "$out" ]; do
     [ $SECONDS -lt $deadline ] || fail "timed out waiting for: $*"
     sleep 0.2
@@ -78,7 +83,7 @@ save_cut() {  # main window, path
 # Types a path into the file dialog whose title matches the pattern and confirms it.
 answer_dialog() {
   wait_for window "$1" >/dev/null
-  sleep 0.5  # the dialog takes keys only once its controls are made
+  sleep "$settle_seconds"  # the dialog takes keys only once its controls are made
   xdotool type --delay 15 "$2"
   xdotool key Return
   gone() { [ -z "$(window "$1")" ] && echo yes; }
