@@ -21,15 +21,25 @@ wait_for() {
 window() { xdotool search --onlyvisible --name "$1" | head -n 1; }
 geometry() { xdotool getwindowgeometry --shell "$1"; }  # prints X= Y= WIDTH= HEIGHT=
 
-# Drags a window by its caption by (dx, dy) and waits until it got there.
+# Drags a window by its caption by (dx, dy) and waits until it got there. A drag that starts while
+# the program reorders its stay-on-top windows (right after a picture is shown) can be dropped by
+# the window system: it is tried again from wherever the window is, up to three times.
 drag_window() {
-  local w=$1 dx=$2 dy=$3 sx sy X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(geometry "$w")"; sx=$X; sy=$Y
-  xdotool mousemove $((sx + 100)) $((sy + 10)) mousedown 1
-  xdotool mousemove $((sx + 100 + dx / 2)) $((sy + 10 + dy / 2))
-  xdotool mousemove $((sx + 100 + dx)) $((sy + 10 + dy)) mouseup 1
-  at() { eval "$(geometry "$w")"; [ "$X,$Y" = "$((sx + dx)),$((sy + dy))" ] && echo yes; }
-  wait_for at >/dev/null
+  local w=$1 X Y WIDTH HEIGHT SCREEN WINDOW tx ty try i
+  eval "$(geometry "$w")"; tx=$((X + $2)); ty=$((Y + $3))
+  for try in 1 2 3; do
+    eval "$(geometry "$w")"
+    xdotool mousemove $((X + 100)) $((Y + 10)) mousedown 1
+    xdotool mousemove $((X + 100 + (tx - X) / 2)) $((Y + 10 + (ty - Y) / 2))
+    xdotool mousemove $((tx + 100)) $((ty + 10)) mouseup 1
+    for i in $(seq 1 25); do
+      eval "$(geometry "$w")"
+      [ "$X,$Y" = "$tx,$ty" ] && return 0
+      sleep 0.2
+    done
+    echo "drag $try of the window was dropped (it is at $X,$Y)" >&2
+  done
+  fail "the window did not move to $tx,$ty (it is at $X,$Y)"
 }
 
 # Colour of a screen pixel as "#RRGGBB".
