@@ -21,15 +21,19 @@ wait_for() {
 window() { xdotool search --onlyvisible --name "$1" | head -n 1; }
 geometry() { xdotool getwindowgeometry --shell "$1"; }  # prints X= Y= WIDTH= HEIGHT=
 
-# Drags a window by its caption by (dx, dy) and waits until it got there. A drag that starts while
-# the program reorders its stay-on-top windows (right after a picture is shown) can be dropped by
-# the window system: it is tried again from wherever the window is, up to three times.
+# Drags a window by its caption by (dx, dy) and waits until it got there. Right after a picture is
+# shown the program reorders its stay-on-top windows: the press waits until the window itself is
+# under the pointer (not one raised over it for a moment), and a drag the window system dropped is
+# tried again from wherever the window is, up to three times.
 drag_window() {
   local w=$1 X Y WIDTH HEIGHT SCREEN WINDOW tx ty try i
   eval "$(geometry "$w")"; tx=$((X + $2)); ty=$((Y + $3))
   for try in 1 2 3; do
     eval "$(geometry "$w")"
-    xdotool mousemove $((X + 100)) $((Y + 10)) mousedown 1
+    xdotool mousemove $((X + 100)) $((Y + 10))
+    under() { [ "$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')" = "$w" ] && echo yes; }
+    wait_for under >/dev/null
+    xdotool mousedown 1
     xdotool mousemove $((X + 100 + (tx - X) / 2)) $((Y + 10 + (ty - Y) / 2))
     xdotool mousemove $((tx + 100)) $((ty + 10)) mouseup 1
     for i in $(seq 1 25); do
