@@ -4,7 +4,7 @@
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # How long a flow waits for a window or a file, and lets a new dialog settle before typing: more
-# under an emulator (scripts/emulated-i686), where a program's first file dialog takes minutes.
+# under an emulator (scripts/emulated-i686), where a program takes seconds to start.
 wait_seconds=${TRAPELLA_WAIT_SECONDS:-30}
 settle_seconds=${TRAPELLA_SETTLE_SECONDS:-0.5}
 
