@@ -21,8 +21,7 @@ djpeg -ppm "$work/pictures/b.jpg" > "$work/b.ppm"
 start_trapella "$work/program/$(basename "$1")" "$work/pictures" "$(winpath "$work/pictures/a.png")"
 main=$(wait_for window '^Trapella$')
 cut=$(wait_for window '^切り出しウィンドウ$')
-fitted() { eval "$(geometry "$main")"; [ "$WIDTH" = $((400 + 217 + 8)) ] && echo yes; }
-wait_for fitted >/dev/null || fail "a.png was not shown"
+wait_for fits_picture "$main" 400 >/dev/null || fail "a.png was not shown"
 drag_window "$(wait_for window '^倍率$')" 300 600
 
 # The cut-out window stands 32 pixels right of and below the main window: its 320 x 240 client

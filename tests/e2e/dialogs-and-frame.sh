@@ -65,19 +65,16 @@ eval "$(geometry "$cut")"
 [ "$WIDTH"x"$HEIGHT" = 108x77 ] || fail "cut-out window is ${WIDTH}x${HEIGHT} after the frame drag"
 
 # --- A typed name of a missing file fails and changes nothing ------------------------------------
-panel_button "$main" 168
-answer_dialog "$OPEN_DIALOG" "$(winpath "$work/picture.bmp")"
-fitted() { eval "$(geometry "$main")"; [ "$WIDTH" = $((400 + 217 + 8)) ] && echo yes; }
-wait_for fitted >/dev/null || fail "the main window did not fit the picture"
-panel_button "$main" 168
-answer_dialog "$OPEN_DIALOG" "$(winpath "$work/missing.bmp")"
+open_through_dialog "$main" "$work/picture.bmp"
+wait_for fits_picture "$main" 400 >/dev/null || fail "the main window did not fit the picture"
+open_through_dialog "$main" "$work/missing.bmp"
 error_box() { xdotool search --onlyvisible --name '^Trapella$' | grep -vx "$main"; }
 box=$(wait_for error_box) || fail "no message box for a missing file"
 xdotool windowactivate "$box" 2>/dev/null || true
 xdotool key Return
 box_gone() { [ -z "$(error_box)" ] && echo yes; }
 wait_for box_gone >/dev/null
-wait_for fitted >/dev/null || fail "the failed load changed the main window"
+wait_for fits_picture "$main" 400 >/dev/null || fail "the failed load changed the main window"
 
 # --- Saving over a file replaces it whole, without a question -------------------------------------
 head -c 3000000 /dev/zero | tr '\0' '\253' > "$work/cut.bmp"

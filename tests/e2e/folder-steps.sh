@@ -30,10 +30,8 @@ main=$(wait_for window '^Trapella$')
 cut=$(wait_for window '^切り出しウィンドウ$')
 zoom=$(wait_for window '^倍率$')
 drag_window "$zoom" 300 600
-panel_button "$main" 168
-answer_dialog "$OPEN_DIALOG" "$(winpath "$work/pictures/a1.bmp")"
-fitted() { eval "$(geometry "$main")"; [ "$WIDTH" = $((500 + 217 + 8)) ] && echo yes; }
-wait_for fitted >/dev/null || fail "a1.bmp was not shown"
+open_through_dialog "$main" "$work/pictures/a1.bmp"
+wait_for fits_picture "$main" 500 >/dev/null || fail "a1.bmp was not shown"
 drag_window "$cut" 50 40
 panel_button "$main" 200
 answer_dialog "$SAVE_DIALOG" "$(winpath "$work/cuts/x.bmp")"

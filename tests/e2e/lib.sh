@@ -84,6 +84,20 @@ panel_button() {  # main window, button top
   xdotool mousemove $((X + 4 + WIDTH - 8 - 217 + 24 + 84)) $((Y + 23 + $2 + 12)) click 1
 }
 
+# Succeeds (prints yes) when the main window fits a picture of the given width: the picture, the
+# 217-pixel side panel and the 4-pixel frame on each side.
+fits_picture() {  # main window, picture width
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(geometry "$1")"
+  [ "$WIDTH" = $(($2 + 217 + 8)) ] && echo yes
+}
+
+# Opens a picture through the real open dialog ("画像の読み込み") under the given Linux path.
+open_through_dialog() {  # main window, path
+  panel_button "$1" 168
+  answer_dialog "$OPEN_DIALOG" "$(winpath "$2")"
+}
+
 # Saves the cut-out through the real save dialog under the given Linux path and waits for the
 # file to be written.
 save_cut() {  # main window, path

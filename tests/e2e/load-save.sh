@@ -11,10 +11,8 @@ start_trapella "$exe" "$work"
 
 main=$(wait_for window '^Trapella$')
 
-panel_button "$main" 168
-answer_dialog "$OPEN_DIALOG" "$(winpath "$work/picture.bmp")"
-fitted() { eval "$(geometry "$main")"; [ "$WIDTH" = $((400 + 217 + 8)) ] && echo yes; }
-wait_for fitted >/dev/null || fail "the main window did not fit the picture"
+open_through_dialog "$main" "$work/picture.bmp"
+wait_for fits_picture "$main" 400 >/dev/null || fail "the main window did not fit the picture"
 
 save_cut "$main" "$work/cut.bmp"
 # The cut-out window stands 32 pixels right of and below the main window: its client area lies

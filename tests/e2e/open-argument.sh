@@ -28,10 +28,8 @@ for bad in "$work/no such picture.png" "$work/notes.txt"; do
   eval "$(geometry "$main")"
   [ "$WIDTH" = 616 ] && [ "$HEIGHT" = 451 ] || fail "the main window changed size after $bad"
 
-  panel_button "$main" 168
-  answer_dialog "$OPEN_DIALOG" "$(winpath "$work/picture.bmp")"
-  fitted() { eval "$(geometry "$main")"; [ "$WIDTH" = $((400 + 217 + 8)) ] && echo yes; }
-  wait_for fitted >/dev/null || fail "the next open after $bad did not work"
+  open_through_dialog "$main" "$work/picture.bmp"
+  wait_for fits_picture "$main" 400 >/dev/null || fail "the next open after $bad did not work"
   stop_trapella
 done
 echo "open-argument: ok"

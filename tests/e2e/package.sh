@@ -31,8 +31,7 @@ python3 "$here/make-pattern-png.py" "$picture" 400 300
 start_trapella "$exe" "$pictures" "$(winpath "$picture")"
 
 main=$(wait_for window '^Trapella$')
-fitted() { eval "$(geometry "$main")"; [ "$WIDTH" = $((400 + 217 + 8)) ] && echo yes; }
-wait_for fitted >/dev/null || fail "the picture named on the command line was not shown"
+wait_for fits_picture "$main" 400 >/dev/null || fail "the picture named on the command line was not shown"
 
 # The caption shows the icon's 16-pixel image, once the zoom window, which starts over it, is
 # moved away.

@@ -30,8 +30,7 @@ start_trapella "$exe" "$work/program"
 main=$(wait_for window '^Trapella$')
 zoom=$(wait_for window '^倍率$')
 drag_window "$zoom" 300 600  # it starts over the top of the main window
-panel_button "$main" 168
-answer_dialog "$OPEN_DIALOG" "$(winpath "$work/picture.tpf")"
+open_through_dialog "$main" "$work/picture.tpf"
 # The error box has the program's title too: the other window of that name.
 box() { for w in $(xdotool search --onlyvisible --name '^Trapella$'); do [ "$w" != "$main" ] && echo "$w"; done | head -n 1; }
 message=$(wait_for box) || fail "no message about the crashing plug-in"

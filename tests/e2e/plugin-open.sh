@@ -11,10 +11,8 @@ cp "$plugin" "$work/"
 python3 "$here/make-pattern-tpf.py" "$work/picture.tpf" 400 300
 start_trapella "$exe" "$work"
 main=$(wait_for window '^Trapella$')
-panel_button "$main" 168
-answer_dialog "$OPEN_DIALOG" "$(winpath "$work/picture.tpf")"
-fitted() { eval "$(geometry "$main")"; [ "$WIDTH" = $((400 + 217 + 8)) ] && echo yes; }
-wait_for fitted >/dev/null || fail "the plug-in's picture was not shown"
+open_through_dialog "$main" "$work/picture.tpf"
+wait_for fits_picture "$main" 400 >/dev/null || fail "the plug-in's picture was not shown"
 save_cut "$main" "$work/cut.bmp"
 got=$(python3 "$here/read-bmp-pixel.py" "$work/cut.bmp" 10 20)
 [ "$got" = "320x240 42,52,200" ] || fail "cut.bmp pixel (10, 20) is $got"

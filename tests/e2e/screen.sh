@@ -27,10 +27,8 @@ client_pixel() {  # window, x, y in its client area, frame
   pixel $((X + $4 + $2)) $((Y + $4 + 19 + $3))
 }
 
-panel_button "$main" 168
-answer_dialog "$OPEN_DIALOG" "$(winpath "$work/picture.bmp")"
-fitted() { eval "$(geometry "$main")"; [ "$WIDTH" = $((400 + 217 + 8)) ] && echo yes; }
-wait_for fitted >/dev/null || fail "the main window did not fit the picture"
+open_through_dialog "$main" "$work/picture.bmp"
+wait_for fits_picture "$main" 400 >/dev/null || fail "the main window did not fit the picture"
 
 # The cut-out window stands 32 pixels right of and below the main window: its client pixel
 # (100, 100) lies over picture pixel (132, 132). The preview shows the cut-out's top left at
