@@ -52,6 +52,22 @@ void TButton::CommandNotify(WORD code) {
     if (code == BN_CLICKED) Click();
 }
 
+TCheckBox::TCheckBox(TWinControl& parent, int left, int top, int width, int height, const std::string& caption) {
+    CreateSystem(L"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, parent, left, top, width, height, caption);
+}
+
+bool TCheckBox::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void TCheckBox::SetChecked(bool checked) {
+    if (checked == Checked()) return;
+    SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (OnClick) OnClick(this);
+}
+
+void TCheckBox::CommandNotify(WORD code) {
+    if (code == BN_CLICKED && OnClick) OnClick(this);
+}
+
 TEdit::TEdit(TWinControl& parent, int left, int top, int width, int height, const std::string& text) {
     CreateSystem(L"EDIT", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, parent, left, top, width, height,
                  text);

@@ -36,6 +36,19 @@ protected:
     void CommandNotify(WORD code) override;
 };
 
+// A check box that checks and unchecks itself when clicked; OnClick runs after every change,
+// by the user or by SetChecked.
+class TCheckBox : public TWinControl {
+public:
+    TCheckBox(TWinControl& parent, int left, int top, int width, int height, const std::string& caption);
+    TNotifyEvent OnClick;
+    bool Checked() const;
+    void SetChecked(bool checked);
+
+protected:
+    void CommandNotify(WORD code) override;
+};
+
 class TEdit : public TWinControl {
 public:
     TEdit(TWinControl& parent, int left, int top, int width, int height, const std::string& text);

@@ -5,6 +5,7 @@
 #include "app/Unit1.h"
 #include "base/Numbers.h"
 #include "cutout/Unit2.h"
+#include "graphics/Resample.h"
 #include "graphics/Stretch.h"
 #include "ui/BusyCursor.h"
 #include "ui/Display.h"
@@ -26,6 +27,8 @@ TForm4::TForm4()
     Label1 = std::make_unique<TLabel>(*this, 16, 8, "倍率(100%)");
     TrackBar1 = std::make_unique<TTrackBar>(*this, 8, 24, 497, 25, 10, 200, 100, 20);
     TrackBar1->OnChange = [this](TComponent* s) { TrackBar1Change(s); };
+    CheckBox1 = std::make_unique<TCheckBox>(*this, 318, 4, 98, 17, "なめらか(&N)");
+    CheckBox1->OnClick = [this](TComponent* s) { CheckBox1Click(s); };
     Button1 = std::make_unique<TButton>(*this, 424, 0, 75, 25, "100%に戻す");
     Button1->OnClick = [this](TComponent* s) { Button1Click(s); };
     Show();
@@ -43,20 +46,27 @@ void TForm4::TrackBar1Change(TComponent*) {
     image.SetWidth(size.Width);  // the picture control answers with its picture's size
     image.SetHeight(size.Height);
     if (percent != 100) {
-        graphics::TBitmap scaled;  // the display's pixel format
-        scaled.SetSize(size.Width, size.Height);
         const int displayBits = graphics::BitsPerPixel(DisplayPixelFormat());
-        if (displayBits <= 8 && graphics::BitsPerPixel(full.Format()) > displayBits)
-            HalftoneStretch(scaled, full);
-        else
-            graphics::StretchNearest(scaled, full);
-        displayed.Take(std::move(scaled));
+        const bool halftone = displayBits <= 8 && graphics::BitsPerPixel(full.Format()) > displayBits;
+        if (CheckBox1->Checked() && !halftone) {
+            displayed.Take(graphics::ResampleLanczos(full, size.Width, size.Height));
+        } else {
+            graphics::TBitmap scaled;  // the display's pixel format
+            scaled.SetSize(size.Width, size.Height);
+            if (halftone)
+                HalftoneStretch(scaled, full);
+            else
+                graphics::StretchNearest(scaled, full);
+            displayed.Take(std::move(scaled));
+        }
     }
     Form1->SetClientWidth(image.Width() + TForm1::PanelWidth);
     Form1->SetClientHeight(std::max(image.Height(), 424));
     Form1->Image2->Picture().SetPalette(displayed.Palette());
     Form2->FormPaint();
 }
+
+void TForm4::CheckBox1Click(TComponent*) { TrackBar1Change(CheckBox1.get()); }
 
 void TForm4::Button1Click(TComponent*) {
     TrackBar1->SetPosition(100);

@@ -13,9 +13,11 @@ public:
 
     std::unique_ptr<ui::TLabel> Label1;
     std::unique_ptr<ui::TTrackBar> TrackBar1;
+    std::unique_ptr<ui::TCheckBox> CheckBox1;  // なめらか: resample smoothly instead of nearest neighbour
     std::unique_ptr<ui::TButton> Button1;
 
     void TrackBar1Change(ui::TComponent* Sender);
+    void CheckBox1Click(ui::TComponent* Sender);
     void Button1Click(ui::TComponent* Sender);
 };
 

@@ -1,6 +1,8 @@
 #include "FormsFixture.h"
 #include "TempFolder.h"
 #include "graphics/BmpWriter.h"
+#include "graphics/Resample.h"
+#include "graphics/Stretch.h"
 #include "ui/FileDialogs.h"
 #include "ui/Label.h"
 #include "ui/Win.h"
@@ -39,6 +41,59 @@ TEST_F(ZoomTest, ZoomWindowHasItsDesignedControls) {
     EXPECT_EQ(Form4->TrackBar1->Width(), 497);
     EXPECT_EQ(Form4->Button1->Text(), "100%に戻す");
     EXPECT_EQ(Form4->Button1->Left(), 424);
+    // The smooth choice sits between the label and the button, off, and the window keeps its size.
+    EXPECT_EQ(Form4->CheckBox1->Text(), "なめらか(&N)");
+    EXPECT_FALSE(Form4->CheckBox1->Checked());
+    EXPECT_GT(Form4->CheckBox1->Left(), Form4->Label1->Left() + Form4->Label1->Width());
+    EXPECT_LE(Form4->CheckBox1->Left() + Form4->CheckBox1->Width(), Form4->Button1->Left());
+    EXPECT_LE(Form4->CheckBox1->Top() + Form4->CheckBox1->Height(), Form4->TrackBar1->Top());
+    EXPECT_EQ(Form4->ClientWidth(), 511);
+    EXPECT_EQ(Form4->ClientHeight(), 53);
+}
+
+// The box chooses the resampler: every rescale away from 100 % resamples smoothly while it is
+// on, a change of the box rescales at once, and at 100 % the picture stays the unscaled one.
+TEST_F(ZoomTest, TheSmoothBoxResamplesEveryRescaleAndRescalesAtOnce) {
+    graphics::TBitmap lines(graphics::PixelFormat::pf8bit);  // black and white lines in a palette
+    lines.SetPalette({{0, 0, 0, 0}, {255, 255, 255, 0}});
+    lines.SetSize(300, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) lines.Scanline(y)[x] = (x % 3 == 0 || y % 4 == 0) ? 0 : 1;
+    Loaded(lines);
+    const auto shows = [](const graphics::TBitmap& expected) {
+        const graphics::TBitmap& shown = Form1->Image1->Picture();
+        if (shown.Width() != expected.Width() || shown.Height() != expected.Height()) return false;
+        for (int y = 0; y < shown.Height(); ++y)
+            for (int x = 0; x < shown.Width(); ++x)
+                if (shown.Pixel(x, y) != expected.Pixel(x, y)) return false;
+        return true;
+    };
+    graphics::TBitmap nearest;
+    nearest.SetSize(90, 60);
+    graphics::StretchNearest(nearest, lines);
+
+    Slide(30);
+    EXPECT_TRUE(shows(nearest));
+    ui::Guarded([] { Form4->CheckBox1->SetChecked(true); });  // at once, the slider unmoved
+    EXPECT_TRUE(shows(graphics::ResampleLanczos(lines, 90, 60)));
+    EXPECT_EQ(Form1->Image1->Picture().Format(), graphics::PixelFormat::pf24bit);
+    Slide(75);
+    EXPECT_TRUE(shows(graphics::ResampleLanczos(lines, 225, 150)));
+    EXPECT_EQ(Control(), std::pair(225, 150));
+    EXPECT_EQ(MainClient(), std::pair(225 + 217, 424));
+    // The cut-out window shows what is displayed.
+    EXPECT_EQ(Form1->Image2->Picture().Pixel(10, 10), Form1->Image1->Picture().Pixel(
+                                                         Form2->CutoutRect().Left + 10, Form2->CutoutRect().Top + 10));
+    ui::Guarded([] { Form4->CheckBox1->SetChecked(false); });
+    nearest.SetSize(225, 150);
+    graphics::StretchNearest(nearest, lines);
+    EXPECT_TRUE(shows(nearest));
+
+    ui::Guarded([] { Form4->CheckBox1->SetChecked(true); });
+    Form4->Button1->Click();
+    EXPECT_EQ(Form1->Image1->Picture().Format(), graphics::PixelFormat::pf8bit);  // the unscaled picture
+    EXPECT_EQ(Form1->Image1->Picture().ConstBits(), lines.ConstBits());
+    EXPECT_TRUE(Form4->CheckBox1->Checked());
 }
 
 TEST_F(ZoomTest, MagnificationRescalesFromTheUnscaledPictureAndFitsTheMainWindow) {
