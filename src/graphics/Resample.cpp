@@ -1,7 +1,6 @@
 #include "graphics/Resample.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -28,17 +27,12 @@ struct RowsOf {
     int Stride;
     Byte* operator()(int y) const { return Bits + static_cast<size_t>(Height - 1 - y) * Stride; }
 };
-RowsOf<const std::uint8_t> ReadRows(const TBitmap& b) { return {b.Bits(), b.Height(), b.Stride()}; }
-RowsOf<std::uint8_t> WriteRows(TBitmap& b) { return {b.Bits(), b.Height(), b.Stride()}; }
 
 int PixelBytes(PixelFormat format) { return format == PixelFormat::pf32bit ? 4 : 3; }
 bool Direct(PixelFormat format) { return format == PixelFormat::pf24bit || format == PixelFormat::pf32bit; }
 
 // Below this much work (weight products) a second thread costs more than it saves.
 constexpr double WorkForThreads = 4e6;
-// Bytes of a row summed at a time: the rows a window spans stay in the cache from one output
-// row to the next.
-constexpr size_t StripBytes = 8192;
 
 double MeanTaps(const AxisWeights& w) {
     double sum = 0;
@@ -46,68 +40,69 @@ double MeanTaps(const AxisWeights& w) {
     return w.Count.empty() ? 0 : sum / w.Count.size();
 }
 
-// in and out have the same pixel bytes; out has in's width.
-void VerticalPass(TBitmap& out, const TBitmap& in, const AxisWeights& w, const Kernels& kernels, int threads) {
-    const size_t rowBytes = static_cast<size_t>(in.Width()) * PixelBytes(in.Format());
-    const size_t strips = (rowBytes + StripBytes - 1) / StripBytes;
-    const auto src = ReadRows(in);
-    const auto dst = WriteRows(out);
-    std::vector<std::vector<const std::uint8_t*>> rowLists(threads, std::vector<const std::uint8_t*>(w.Stride));
-    ParallelParts(out.Height(), threads, [&](int part, int y0, int y1) {
-        const std::uint8_t** rows = rowLists[part].data();
-        for (size_t s = 0; s < strips; ++s) {
-            const size_t from = rowBytes * s / strips, to = rowBytes * (s + 1) / strips;
-            for (int y = y0; y < y1; ++y) {
-                const int first = w.First[y], count = w.Count[y];
-                for (int k = 0; k < count; ++k) rows[k] = src(first + k) + from;
-                kernels.SumRows(dst(y) + from, rows, w.Of(y), count, to - from);
-            }
-        }
-    });
-}
-
-// out has in's height; in may have any pixel format.
-void HorizontalPass(TBitmap& out, const TBitmap& in, const AxisWeights& w, const Kernels& kernels, int threads) {
-    const int groups = (in.Height() + GroupRows - 1) / GroupRows;
-    const int parts = std::min(threads, groups);
-    const int outBytes = PixelBytes(out.Format()), inBytes = PixelBytes(in.Format());
-    struct Buffers {
-        std::vector<std::uint8_t> Columns, Sums, Spare;  // Spare: where the rows past the last go
-        std::vector<std::uint32_t> Expanded;             // rows of other formats as 4-byte pixels
-    };
-    std::vector<Buffers> buffers(parts);
-    for (Buffers& b : buffers) {
-        b.Columns.resize(static_cast<size_t>(in.Width()) * ColumnBytes);
-        b.Sums.resize(static_cast<size_t>(out.Width()) * ColumnBytes);
-        b.Spare.resize(static_cast<size_t>(out.Width()) * outBytes);
-        if (!Direct(in.Format())) b.Expanded.resize(static_cast<size_t>(in.Width()) * GroupRows);
+// One thread's work: a band of output rows. The source is resampled across in groups of
+// GroupRows rows, into a ring that holds the rows the downward window spans (the across-resampled
+// picture is never held whole), and each output row is summed from the ring.
+class Band {
+public:
+    Band(const TBitmap& source, TBitmap& result, const AxisWeights& across, const AxisWeights& down,
+         const Kernels& kernels)
+        : source_(source), across_(across), down_(down), kernels_(kernels),
+          src_{source.Bits(), source.Height(), source.Stride()}, dst_{result.Bits(), result.Height(), result.Stride()},
+          width_(result.Width()), bytes_(PixelBytes(result.Format())),
+          rowBytes_(static_cast<size_t>(width_) * bytes_), ringRows_(down.Stride + 2 * GroupRows),
+          columns_(static_cast<size_t>(source.Width()) * ColumnBytes), sums_(static_cast<size_t>(width_) * ColumnBytes),
+          ring_(ringRows_ * rowBytes_), spare_(rowBytes_), window_(down.Stride) {
+        if (!Direct(source.Format())) expanded_.resize(static_cast<size_t>(source.Width()) * GroupRows);
     }
-    const auto src = ReadRows(in);
-    const auto dst = WriteRows(out);
-    ParallelParts(groups, parts, [&](int part, int g0, int g1) {
-        Buffers& b = buffers[part];
+
+    void Run(int y0, int y1) {
+        int next = down_.First[y0] / GroupRows * GroupRows;  // the next source row to resample across
+        for (int y = y0; y < y1; ++y) {
+            const int first = down_.First[y], count = down_.Count[y];
+            for (; next < first + count; next += GroupRows) AcrossGroup(next);
+            for (int k = 0; k < count; ++k) window_[k] = Slot(first + k);
+            kernels_.SumRows(dst_(y), window_.data(), down_.Of(y), count, rowBytes_);
+        }
+    }
+
+private:
+    std::uint8_t* Slot(int row) { return ring_.data() + static_cast<size_t>(row % ringRows_) * rowBytes_; }
+
+    // Source rows top… top + GroupRows - 1, resampled across into their ring slots.
+    void AcrossGroup(int top) {
+        const int rows = std::min(GroupRows, source_.Height() - top);
         const std::uint8_t* from[GroupRows];
         std::uint8_t* to[GroupRows];
-        for (int g = g0; g < g1; ++g) {
-            const int top = g * GroupRows, rows = std::min(GroupRows, in.Height() - top);
-            for (int r = 0; r < GroupRows; ++r) {
-                const int y = top + std::min(r, rows - 1);  // past the last row: the last again
-                if (Direct(in.Format())) {
-                    from[r] = src(y);
-                } else {
-                    std::uint32_t* expanded = b.Expanded.data() + static_cast<size_t>(r) * in.Width();
-                    if (r < rows) ExpandRow(src(y), in.Format(), in.Palette(), 0, in.Width(), expanded);
-                    from[r] = reinterpret_cast<const std::uint8_t*>(expanded);
-                }
-                to[r] = r < rows ? dst(top + r) : b.Spare.data();
+        for (int r = 0; r < GroupRows; ++r) {
+            const int y = top + std::min(r, rows - 1);  // past the last row: the last again
+            if (Direct(source_.Format())) {
+                from[r] = src_(y);
+            } else {
+                std::uint32_t* row = expanded_.data() + static_cast<size_t>(r) * source_.Width();
+                if (r < rows) ExpandRow(src_(y), source_.Format(), source_.Palette(), 0, source_.Width(), row);
+                from[r] = reinterpret_cast<const std::uint8_t*>(row);
             }
-            kernels.FillColumns(b.Columns.data(), from, in.Width(), Direct(in.Format()) ? inBytes : 4);
-            kernels.SumColumns(b.Sums.data(), b.Columns.data(), w.First.data(), w.Count.data(), w.Weights.data(),
-                               w.Stride, out.Width());
-            kernels.ScatterColumns(to, b.Sums.data(), out.Width(), outBytes);
+            to[r] = r < rows ? Slot(top + r) : spare_.data();
         }
-    });
-}
+        kernels_.FillColumns(columns_.data(), from, source_.Width(), Direct(source_.Format()) ? bytes_ : 4);
+        kernels_.SumColumns(sums_.data(), columns_.data(), across_.First.data(), across_.Count.data(),
+                            across_.Weights.data(), across_.Stride, width_);
+        kernels_.ScatterColumns(to, sums_.data(), width_, bytes_);
+    }
+
+    const TBitmap& source_;
+    const AxisWeights &across_, &down_;
+    const Kernels& kernels_;
+    const RowsOf<const std::uint8_t> src_;
+    const RowsOf<std::uint8_t> dst_;
+    const int width_, bytes_;
+    const size_t rowBytes_;
+    const int ringRows_;
+    std::vector<std::uint8_t> columns_, sums_, ring_, spare_;
+    std::vector<std::uint32_t> expanded_;  // rows of other formats as 4-byte pixels
+    std::vector<const std::uint8_t*> window_;
+};
 
 const Kernels& KernelsFor(ResampleOptions::Isa isa) {
     using resample::Isa;
@@ -129,18 +124,17 @@ TBitmap ResampleLanczos(const TBitmap& source, int width, int height, const Resa
     const AxisWeights across = LanczosWeights(source.Width(), width);
     const AxisWeights down = LanczosWeights(source.Height(), height);
     const Kernels& kernels = KernelsFor(options.Instructions);
-
-    // Across first, then down, the picture between them in 8 bits: the order matters where the
+    // Across first, then down, the rows between them in 8 bits: the order matters where the
     // filter overshoots (the clamp in between cuts a different ringing), and this is the order of
     // the tools people compare with.
     const double work = static_cast<double>(source.Height()) * width * 4 * MeanTaps(across) +
                         static_cast<double>(height) * width * 3 * MeanTaps(down);
-    const int threads = work < WorkForThreads ? 1 : options.Threads > 0 ? options.Threads : Cores();
+    const int threads = std::min(work < WorkForThreads ? 1 : options.Threads > 0 ? options.Threads : Cores(), height);
     try {
-        TBitmap between(format);
-        between.SetSize(width, source.Height());
-        HorizontalPass(between, source, across, kernels, threads);
-        VerticalPass(result, between, down, kernels, threads);
+        std::vector<Band> bands;
+        bands.reserve(threads);
+        for (int i = 0; i < threads; ++i) bands.emplace_back(source, result, across, down, kernels);
+        ParallelParts(height, threads, [&](int part, int y0, int y1) { bands[part].Run(y0, y1); });
     } catch (const std::bad_alloc&) {
         throw base::OutOfResources();
     }

@@ -13,7 +13,7 @@ struct ResampleOptions {
 // source resampled to width × height with a three-lobe Lanczos filter in its 8-bit values
 // (widened when shrinking, so every source pixel counts), separable, results rounded and
 // clamped. A 32-bit source gives a 32-bit picture, any other a 24-bit one. Memory: the result
-// and one intermediate picture. Fails with OutOfResources where the result or the intermediate
+// and, for each thread, a few rows. Fails with OutOfResources where the result or the intermediate
 // cannot be made.
 TBitmap ResampleLanczos(const TBitmap& source, int width, int height, const ResampleOptions& options = {});
 
