@@ -1,12 +1,12 @@
 # libjpeg (6b API) as the imported target trapella::jpeg.
 # Natively: the system's libjpeg-turbo. For Windows: the same version's sources (fetched by
 # scripts/setup from Debian's source package) built static with the SIMD code.
+set(TRAPELLA_JPEG_SOURCE "${CMAKE_SOURCE_DIR}/.deps/libjpeg-turbo" CACHE PATH "libjpeg-turbo sources")
+if(NOT EXISTS "${TRAPELLA_JPEG_SOURCE}/CMakeLists.txt")
+  message(FATAL_ERROR "libjpeg-turbo sources missing in ${TRAPELLA_JPEG_SOURCE}: run scripts/setup")
+endif()
 if(WIN32)
   include(ExternalProject)
-  set(TRAPELLA_JPEG_SOURCE "${CMAKE_SOURCE_DIR}/.deps/libjpeg-turbo" CACHE PATH "libjpeg-turbo sources")
-  if(NOT EXISTS "${TRAPELLA_JPEG_SOURCE}/CMakeLists.txt")
-    message(FATAL_ERROR "libjpeg-turbo sources missing in ${TRAPELLA_JPEG_SOURCE}: run scripts/setup")
-  endif()
   set(prefix "${CMAKE_BINARY_DIR}/libjpeg-turbo")
   ExternalProject_Add(libjpeg_turbo
     SOURCE_DIR "${TRAPELLA_JPEG_SOURCE}"
@@ -31,3 +31,19 @@ else()
   find_package(JPEG REQUIRED)
   add_library(trapella::jpeg ALIAS JPEG::JPEG)
 endif()
+
+# libjpeg-turbo's lossless transformations (transupp.c, the code behind jpegtran -crop), which
+# the library itself does not contain: built from the same sources, against the library in use
+# (natively the system's, of the same Debian version).
+add_library(trapella_jpeg_transform STATIC "${TRAPELLA_JPEG_SOURCE}/transupp.c")
+target_include_directories(trapella_jpeg_transform
+  PRIVATE "${CMAKE_SOURCE_DIR}/cmake/jpeg-transform"
+  PUBLIC "${TRAPELLA_JPEG_SOURCE}")
+target_link_libraries(trapella_jpeg_transform PUBLIC trapella::jpeg)
+# The library's own headers (jconfig.h and jpeglib.h of the build in use) before the sources'.
+get_target_property(jpeg_includes trapella::jpeg INTERFACE_INCLUDE_DIRECTORIES)
+if(jpeg_includes)
+  target_include_directories(trapella_jpeg_transform BEFORE PUBLIC ${jpeg_includes})
+endif()
+target_compile_options(trapella_jpeg_transform PRIVATE -w)  # the library's code, as it comes
+add_library(trapella::jpeg_transform ALIAS trapella_jpeg_transform)

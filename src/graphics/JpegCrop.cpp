@@ -1,0 +1,128 @@
+#include "graphics/JpegCrop.h"
+
+#include <cstdlib>
+
+#include <jerror.h>
+
+#include "graphics/JpegErrors.h"
+#include "graphics/JpegLimits.h"
+#include "jpeg/ExifOrientation.h"
+
+extern "C" {
+#include <transupp.h>
+}
+
+namespace graphics {
+
+namespace {
+
+// libjpeg's state for one crop: plain data only, as libjpeg's errors longjmp past this frame.
+struct Crop {
+    jpeg_decompress_struct src;
+    jpeg_compress_struct dst;
+    jpeg::ErrorManager err;  // both objects', so one longjmp target serves them
+    jpeg_progress_mgr monitor;
+    jpeg_transform_info transform;
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+};
+
+// Stops a file whose scans would cost without bound (see JpegLimits.h).
+void LimitScans(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor && jpeglimits::TooManyScans(*reinterpret_cast<j_decompress_ptr>(cinfo)))
+        ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
+}
+
+// Returns false on a libjpeg error, or when the rectangle is off the grid or outside the
+// picture; c.out then holds whatever was written (to be freed).
+bool RunCrop(Crop& c, const std::uint8_t* data, std::size_t size, Rect rect) {
+    c.src.err = c.dst.err = jpeg::InstallErrorManager(c.err);
+    jpeg_create_decompress(&c.src);
+    jpeg_create_compress(&c.dst);
+    if (setjmp(c.err.jump)) return false;
+    c.src.mem->max_memory_to_use = static_cast<long>(TBitmap::MaxPixelBytes);
+    c.monitor.progress_monitor = LimitScans;
+    c.src.progress = &c.monitor;
+    jpeg_mem_src(&c.src, data, static_cast<unsigned long>(size));
+    jcopy_markers_setup(&c.src, JCOPYOPT_ICC);
+    jpeg_read_header(&c.src, TRUE);
+    // Elsewhere the library would move the rectangle onto the grid and widen it.
+    const int gridWidth = c.src.max_h_samp_factor * DCTSIZE, gridHeight = c.src.max_v_samp_factor * DCTSIZE;
+    if (rect.Left < 0 || rect.Top < 0 || rect.Width() <= 0 || rect.Height() <= 0 || rect.Left % gridWidth != 0 ||
+        rect.Top % gridHeight != 0 || rect.Right > static_cast<int>(c.src.image_width) ||
+        rect.Bottom > static_cast<int>(c.src.image_height))
+        return false;
+
+    c.transform.transform = JXFORM_NONE;
+    c.transform.crop = TRUE;
+    c.transform.crop_width = static_cast<JDIMENSION>(rect.Width());
+    c.transform.crop_width_set = JCROP_POS;
+    c.transform.crop_height = static_cast<JDIMENSION>(rect.Height());
+    c.transform.crop_height_set = JCROP_POS;
+    c.transform.crop_xoffset = static_cast<JDIMENSION>(rect.Left);
+    c.transform.crop_xoffset_set = JCROP_POS;
+    c.transform.crop_yoffset = static_cast<JDIMENSION>(rect.Top);
+    c.transform.crop_yoffset_set = JCROP_POS;
+    if (!jtransform_request_workspace(&c.src, &c.transform)) return false;
+    jvirt_barray_ptr* srcCoefficients = jpeg_read_coefficients(&c.src);
+    // A damaged file (data cut short, a corrupt segment) reads with warnings and made-up blocks,
+    // which a decoder for showing fills in its own way: such a file is not cut as it stands.
+    if (c.err.pub.num_warnings > 0) return false;
+    jpeg_copy_critical_parameters(&c.src, &c.dst);
+    jvirt_barray_ptr* dstCoefficients =
+        jtransform_adjust_parameters(&c.src, &c.dst, srcCoefficients, &c.transform);
+    jpeg_mem_dest(&c.dst, &c.out, &c.outSize);
+    jpeg_write_coefficients(&c.dst, dstCoefficients);
+    jcopy_markers_execute(&c.src, &c.dst, JCOPYOPT_ICC);
+    jtransform_execute_transform(&c.src, &c.dst, srcCoefficients, &c.transform);
+    jpeg_finish_compress(&c.dst);
+    jpeg_finish_decompress(&c.src);
+    return true;
+}
+
+}  // namespace
+
+std::optional<JpegLayout> ReadJpegLayout(const std::uint8_t* data, std::size_t size) {
+    jpeg_decompress_struct src;
+    jpeg::ErrorManager err;
+    src.err = jpeg::InstallErrorManager(err);
+    jpeg_create_decompress(&src);
+    JpegLayout layout;
+    bool read = false;
+    if (!setjmp(err.jump)) {
+        jpeg_mem_src(&src, data, static_cast<unsigned long>(size));
+        jpeg_save_markers(&src, JPEG_APP0 + 1, 0xFFFF);
+        jpeg_read_header(&src, TRUE);
+        layout.Width = static_cast<int>(src.image_width);
+        layout.Height = static_cast<int>(src.image_height);
+        layout.GridWidth = src.max_h_samp_factor * DCTSIZE;
+        layout.GridHeight = src.max_v_samp_factor * DCTSIZE;
+        layout.Arithmetic = src.arith_code;
+        for (int i = 0; i < src.num_components; ++i)
+            if (src.comp_info[i].h_samp_factor != src.max_h_samp_factor ||
+                src.comp_info[i].v_samp_factor != src.max_v_samp_factor)
+                layout.Subsampled = true;
+        for (jpeg_saved_marker_ptr m = src.marker_list; m && layout.Orientation == 0; m = m->next)
+            if (m->marker == JPEG_APP0 + 1) layout.Orientation = spi::ExifOrientation(m->data, m->data_length);
+        read = true;
+    }
+    jpeg_destroy_decompress(&src);
+    if (!read) return std::nullopt;
+    return layout;
+}
+
+std::vector<std::uint8_t> CropJpegLossless(const std::uint8_t* data, std::size_t size, Rect rect) {
+    auto* c = new Crop{};  // large and plain: on the heap, untouched by the longjmp
+    const bool done = RunCrop(*c, data, size, rect);
+    std::vector<std::uint8_t> bytes;
+    if (done && c->out) bytes.assign(c->out, c->out + c->outSize);
+    const base::Exception failure = jpeg::JpegFailure(c->err);
+    jpeg_destroy_compress(&c->dst);
+    jpeg_destroy_decompress(&c->src);
+    std::free(c->out);
+    delete c;
+    if (!done) throw failure;
+    return bytes;
+}
+
+}  // namespace graphics

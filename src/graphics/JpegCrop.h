@@ -1,0 +1,32 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "graphics/Bitmap.h"
+
+namespace graphics {
+
+// What decides whether a JPEG file can be cut without decoding: its size as stored, its block
+// grid (the iMCU: 8 or 16 pixels each way, from the sampling factors), its coding and the Exif
+// orientation that turns it upright for showing.
+struct JpegLayout {
+    int Width = 0, Height = 0;
+    int GridWidth = 8, GridHeight = 8;
+    bool Arithmetic = false;
+    bool Subsampled = false;  // a colour component has fewer samples than the luminance
+    int Orientation = 0;      // 0 without an Exif block, else 1..8
+};
+
+// The layout from the file's headers; none for data libjpeg cannot read as a JPEG.
+std::optional<JpegLayout> ReadJpegLayout(const std::uint8_t* data, std::size_t size);
+
+// The rectangle of the file cut out without decoding: the same coefficients and quantisation
+// tables, exactly the rectangle's size (its right and bottom edges may cut through blocks), an
+// ICC profile kept and every other optional marker (Exif, XMP, comments) dropped. The
+// rectangle's top left must lie on the grid and the rectangle inside the picture. The bytes are
+// what `jpegtran -copy icc -crop WxH+X+Y` writes. Fails with base::Exception.
+std::vector<std::uint8_t> CropJpegLossless(const std::uint8_t* data, std::size_t size, Rect rect);
+
+}  // namespace graphics
