@@ -1,11 +1,20 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace ui {
 
 bool FileExists(const std::string& name);
+
+// A file's size and last write time: what tells that it changed since it was read.
+struct FileStamp {
+    std::uint64_t Size = 0, WriteTime = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// None when the file is not there (or is a folder).
+std::optional<FileStamp> StampOf(const std::string& name);
 
 // The whole file, opened for reading with others allowed to read but not write. Fails with
 // "ファイル %s は開けません", "ストリームからの読み込みエラー" (the file shrank) or

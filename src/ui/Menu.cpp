@@ -17,7 +17,9 @@ void TPopupMenu::Popup(int x, int y) {
         HMENU menu = CreatePopupMenu();
         for (size_t i = 0; i < items_.size(); ++i) {
             if (items_[i]->IsSeparator()) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-            else AppendMenuW(menu, MF_STRING, i + 1, Wide(items_[i]->Caption).c_str());
+            else
+                AppendMenuW(menu, MF_STRING | (items_[i]->Checked ? MF_CHECKED : MF_UNCHECKED), i + 1,
+                            Wide(items_[i]->Caption).c_str());
         }
         // The owner must be foreground, or the menu would not close when clicked away.
         SetForegroundWindow(owner_);

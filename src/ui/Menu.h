@@ -12,6 +12,7 @@ class TMenuItem : public TComponent {
 public:
     explicit TMenuItem(std::string caption) : Caption(std::move(caption)) {}
     std::string Caption;  // "-" is a separator
+    bool Checked = false;  // shown with a check mark
     TNotifyEvent OnClick;
     bool IsSeparator() const { return Caption == "-"; }
     void Click() {

@@ -1,0 +1,28 @@
+#pragma once
+#include "app/FileNames.h"
+#include "graphics/Bitmap.h"
+#include "graphics/JpegCrop.h"
+
+namespace app {
+
+// What decides whether a save can cut the shown picture's JPEG file without decoding it.
+struct LosslessQuestion {
+    const graphics::JpegLayout* Layout = nullptr;  // the shown picture's file, read as a JPEG; none otherwise
+    bool ShownUnscaled = false;                    // the picture on show is the file's decode itself (100 %)
+    int PictureWidth = 0, PictureHeight = 0;       // the picture on show
+    graphics::Rect Cutout;                         // in the picture's pixels
+    SaveFormat Format = SaveFormat::Bmp;           // what the save's name asks for
+};
+
+// A lossless cut: a Huffman-coded JPEG, upright as stored (no Exif orientation or 1), shown at
+// 100 % at its stored size, the cut-out wholly inside it with its top left on the file's block
+// grid, saved as JPEG.
+bool SavesLosslessly(const LosslessQuestion& q);
+
+// The grid point nearest to a position (halves go up); and the grid point steps grid lengths
+// away in the step's direction, counted from the position's own cell (from 5 on a grid of 16,
+// one step right is 16 and one left is 0).
+int NearestGridPoint(int position, int grid);
+int GridStep(int position, int grid, int steps);
+
+}  // namespace app
