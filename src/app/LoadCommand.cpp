@@ -24,7 +24,8 @@ void TForm1::LoadPicture(const std::string& name) {
     const BusyCursor busy;
     graphics::TBitmap& displayed = Image1->Picture();
     graphics::TBitmap picture(displayed.Format());  // decoded apart: a failure changes nothing
-    if (app::IsLogoFile(name) && FileExists(name)) {
+    const bool logo = app::IsLogoFile(name) && FileExists(name);
+    if (logo) {
         FileSource file(name);  // read in place: no copy of the whole file
         graphics::ReadBmp(file, picture);
     } else if (!SusiePlugIn->LoadFromFile(name, &picture)) {
@@ -39,6 +40,8 @@ void TForm1::LoadPicture(const std::string& name) {
     FullSizeBitmap->Assign(picture);  // both show one pixel block until either changes
     displayed.Take(std::move(picture));
     PictureFileName = name;
+    if (logo) shownJpeg_.reset();
+    else RememberJpeg(name);
     SetClientWidth(Image1->Width() + PanelWidth);
     SetClientHeight(std::max(PanelEx1->Height(), Image1->Height()));
     Image2->Picture().SetPalette(displayed.Palette());

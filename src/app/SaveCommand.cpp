@@ -1,5 +1,6 @@
 // The save command: the save dialog, and the cut-out encoded in the format its name asks for.
 #include "app/FileNames.h"
+#include "base/PathParts.h"
 #include "app/Unit1.h"
 #include "cutout/Unit2.h"
 #include "graphics/BmpWriter.h"
@@ -31,4 +32,11 @@ std::vector<std::uint8_t> TForm1::EncodeCutout(const std::string& name) {
     return Encode(Form2->Capture(), app::SaveFormatFor(name));
 }
 
-void TForm1::SaveCutout(const std::string& name) { WriteFileReplacing(name, EncodeCutout(name)); }
+void TForm1::SaveCutout(const std::string& name) {
+    if (std::optional<std::vector<std::uint8_t>> lossless = LosslessCutout(name)) {
+        WriteFileReplacing(name, *lossless);
+        ShowSaveNote("無劣化で保存しました: " + base::FileNamePart(name));
+        return;
+    }
+    WriteFileReplacing(name, EncodeCutout(name));
+}

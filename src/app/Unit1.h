@@ -1,14 +1,17 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/OpenFilter.h"
 #include "graphics/Bitmap.h"
+#include "graphics/JpegCrop.h"
 #include "plugins/TSPlug.h"
 #include "ui/Controls.h"
 #include "ui/FileDialogs.h"
+#include "ui/Files.h"
 #include "ui/Form.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
@@ -64,8 +67,12 @@ public:
     void QuickSave();
     bool ShortCut(UINT virtualKey) override;
     void Button2Click(ui::TComponent* Sender);
-    // The save command's steps after the dialog: the capture in the format the name asks for.
+    // The save command's steps after the dialog: a lossless cut of the shown JPEG where it can
+    // be (LosslessCutout), else the capture in the format the name asks for.
     void SaveCutout(const std::string& fileName);
+    // The block grid (width, height) of the shown picture's JPEG file while it is shown at 100 %:
+    // where the cut-out window's snap places the cut-out.
+    std::optional<std::pair<int, int>> JpegGrid() const;
     void Button3Click(ui::TComponent* Sender);
     void Label6Click(ui::TComponent* Sender);
     void Label8Click(ui::TComponent* Sender);
@@ -90,6 +97,20 @@ protected:
 private:
     // The cut-out in the format the name's extension asks for.
     static std::vector<std::uint8_t> EncodeCutout(const std::string& fileName);
+    // The shown picture's JPEG file as it was when loaded.
+    struct ShownJpeg {
+        std::string Path;
+        ui::FileStamp Stamp;
+        graphics::JpegLayout Layout;
+    };
+    std::optional<ShownJpeg> shownJpeg_;
+    void RememberJpeg(const std::string& fileName);
+    bool ShownUnscaled() const;
+    // The shown JPEG file cut without decoding, when the save may be lossless, the file has not
+    // changed since it was loaded and the cut decodes to the pixels on show; else none.
+    std::optional<std::vector<std::uint8_t>> LosslessCutout(const std::string& fileName);
+    // The note under the cut-out window that quick saves and lossless saves leave.
+    void ShowSaveNote(const std::string& text);
     std::string startFile_;  // named on the command line, opened by a posted message
     std::unique_ptr<ui::TNote> quickSaveNote_;
 };

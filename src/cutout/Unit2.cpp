@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/LosslessRule.h"
 #include "app/Unit1.h"
 #include "cutout/CutoutGeometry.h"
 #include "cutout/SizeRule.h"
@@ -39,6 +40,9 @@ TForm2::TForm2()
         preset->OnClick = [this](TComponent* s) { N320x4001Click(s); };
     N2 = &PopupMenu1->Add("自由サイズ");
     N2->OnClick = [this](TComponent* s) { N2Click(s); };
+    N3 = &PopupMenu1->Add("-");
+    JPEG1 = &PopupMenu1->Add("JPEG の格子に合わせる");
+    JPEG1->OnClick = [this](TComponent* s) { JPEG1Click(s); };
     PopupMenu = PopupMenu1.get();
     FormCreate();
     Show();
@@ -124,6 +128,20 @@ void TForm2::N2Click(TComponent*) {
     RefHeight = ClientHeight();
 }
 
+void TForm2::JPEG1Click(TComponent*) {
+    JPEG1->Checked = !JPEG1->Checked;
+    if (const auto grid = SnapGrid()) {
+        const graphics::Rect r = CutoutRect();
+        SetBounds(Left() + app::NearestGridPoint(r.Left, grid->first) - r.Left,
+                  Top() + app::NearestGridPoint(r.Top, grid->second) - r.Top, Width(), Height());
+    }
+}
+
+std::optional<std::pair<int, int>> TForm2::SnapGrid() const {
+    if (!JPEG1->Checked) return std::nullopt;
+    return Form1->JpegGrid();
+}
+
 graphics::TBitmap TForm2::Capture() {
     graphics::TBitmap capture;  // the display's pixel format
     capture.SetSize(ClientWidth(), ClientHeight());
@@ -149,6 +167,12 @@ bool TForm2::ShortCut(UINT virtualKey) {
     if (ctrl) {
         // As a frame drag would: the height changes and the width follows the ratio.
         SetClientHeight(std::max(0, ClientHeight() + (dx + dy) * step));
+    } else if (const auto grid = SnapGrid()) {
+        // From grid point to grid point.
+        const graphics::Rect r = CutoutRect();
+        const int left = dx ? app::GridStep(r.Left, grid->first, dx * step) : app::NearestGridPoint(r.Left, grid->first);
+        const int top = dy ? app::GridStep(r.Top, grid->second, dy * step) : app::NearestGridPoint(r.Top, grid->second);
+        SetBounds(Left() + left - r.Left, Top() + top - r.Top, Width(), Height());
     } else {
         SetBounds(Left() + dx * step, Top() + dy * step, Width(), Height());
     }
@@ -164,6 +188,30 @@ LRESULT TForm2::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         info->ptMinTrackSize = POINT{Width() - ClientWidth(), Height() - ClientHeight()};
         return result;
+    }
+    if (message == WM_ENTERSIZEMOVE) {
+        GetCursorPos(&dragCursor_);
+        dragWindow_ = POINT{Left(), Top()};
+    }
+    if (message == WM_MOVING) {
+        // A drag with the snap on: the cut-out's top left goes to the grid point nearest to
+        // where the pointer would take it. That place is reckoned from the drag's start, as some
+        // systems add each pointer move to the last rectangle given back.
+        if (const auto grid = SnapGrid()) {
+            auto* proposed = reinterpret_cast<RECT*>(lParam);
+            POINT cursor;
+            GetCursorPos(&cursor);
+            const int windowLeft = dragWindow_.x + cursor.x - dragCursor_.x;
+            const int windowTop = dragWindow_.y + cursor.y - dragCursor_.y;
+            const graphics::Rect r = CutoutRect();
+            const int left = r.Left + windowLeft - Left(), top = r.Top + windowTop - Top();
+            const int width = proposed->right - proposed->left, height = proposed->bottom - proposed->top;
+            proposed->left = windowLeft + app::NearestGridPoint(left, grid->first) - left;
+            proposed->top = windowTop + app::NearestGridPoint(top, grid->second) - top;
+            proposed->right = proposed->left + width;
+            proposed->bottom = proposed->top + height;
+            return TRUE;
+        }
     }
     // Repaint while the user drags, not only at the next poll.
     if (message == WM_MOVE && created_) Timer1Timer(Timer1.get());

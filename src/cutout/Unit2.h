@@ -1,5 +1,7 @@
 #pragma once
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "graphics/Bitmap.h"
 #include "ui/Form.h"
@@ -27,6 +29,8 @@ public:
     ui::TMenuItem* N320x2401 = nullptr;
     ui::TMenuItem* N640x4801 = nullptr;
     ui::TMenuItem* N2 = nullptr;
+    ui::TMenuItem* N3 = nullptr;
+    ui::TMenuItem* JPEG1 = nullptr;  // JPEG の格子に合わせる: snap to the shown JPEG file's block grid
 
     void FormCreate();
     void FormPaint() override;
@@ -40,6 +44,7 @@ public:
     void N320x4001Click(ui::TComponent* Sender);
     // The free size, through the size dialog.
     void N2Click(ui::TComponent* Sender);
+    void JPEG1Click(ui::TComponent* Sender);
 
     // The rectangle of the displayed picture under the client area, from both windows'
     // positions on screen now.
@@ -49,6 +54,9 @@ public:
     // What a save writes: the paint routine run into a bitmap of the client size in the
     // display's format. A window without client area fails with "切り出し範囲の大きさが 0 です".
     graphics::TBitmap Capture();
+    // The grid drags and arrow keys keep the cut-out's top left on: the shown JPEG file's, while
+    // the snap item is checked and the file is shown at 100 %.
+    std::optional<std::pair<int, int>> SnapGrid() const;
     // Arrows move the window by 1 pixel (10 with Shift); Ctrl+arrows change its height (the
     // width follows); Ctrl+C, Ctrl+S, Page Down and Page Up as in the main window.
     bool ShortCut(UINT virtualKey) override;
@@ -57,6 +65,7 @@ protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    POINT dragCursor_{}, dragWindow_{};  // where a drag of the window started
     POINT PictureOrigin() const;
     graphics::TBitmap windowImage_;  // what the client area shows
     POINT lastPictureOrigin_ = {0, 0};

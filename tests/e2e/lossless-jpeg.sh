@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# A JPEG cut out of a JPEG without decoding: the snap item turned on in the cut-out window's
+# real context menu, the window dragged with the mouse lands on the file's block grid and the
+# save writes exactly what `jpegtran -copy icc -crop` writes, with the note on the screen; the
+# item turned off and the window moved a pixel with the arrow keys, the save is the q90 encode.
+set -euo pipefail
+here=$(dirname "$0")
+. "$here/lib.sh"
+exe=$1
+py=/usr/bin/python3  # the system's, which has Pillow
+new_work_folder
+python3 "$here/make-pattern-bmp.py" "$work/pattern.bmp" 1000 700
+cjpeg -quality 92 -sample 2x2 "$work/pattern.bmp" > "$work/photo.jpg"
+start_trapella "$exe" "$work"
+
+main=$(wait_for window '^Trapella$')
+cut=$(wait_for window '^切り出しウィンドウ$')
+zoom=$(wait_for window '^倍率$')
+drag_window "$zoom" 300 700
+open_through_dialog "$main" "$work/photo.jpg"
+wait_for fits_picture "$main" 1000 >/dev/null || fail "photo.jpg was not shown"
+
+# The snap item is the menu's last: the menu opened with a right click, Up wraps to it.
+toggle_snap() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(geometry "$cut")"
+  xdotool mousemove $((X + 150)) $((Y + 120)) click 3
+  sleep 0.5
+  xdotool key Up Return
+  sleep 0.3
+}
+# Where the cut-out's client area lies over the picture: the two windows' offset.
+cut_offset() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW cx cy
+  eval "$(geometry "$cut")"; cx=$X; cy=$Y
+  eval "$(geometry "$main")"
+  echo "$((cx - X)) $((cy - Y))"
+}
+crop_of() {  # left, top: the cut-out as jpegtran crops it
+  jpegtran -copy icc -crop "320x240+$1+$2" "$work/photo.jpg"
+}
+
+toggle_snap
+# A drag by the caption that would leave the cut-out off the grid, at (32 + 37, 32 + 23).
+eval "$(geometry "$cut")"
+xdotool mousemove $((X + 100)) $((Y + 10)) mousedown 1
+xdotool mousemove $((X + 120)) $((Y + 20))
+xdotool mousemove $((X + 137)) $((Y + 33)) mouseup 1
+sleep 1
+read -r left top < <(cut_offset)
+[ $((left % 16)) = 0 ] && [ $((top % 16)) = 0 ] || fail "the dragged cut-out is at $left,$top, off the 16-pixel grid"
+[ "$left,$top" = "64,48" ] || fail "the dragged cut-out is at $left,$top, not at the grid point nearest 69,55"
+
+save_cut "$main" "$work/lossless.jpg"
+note() { window '^無劣化で保存しました: lossless\.jpg$'; }
+shown=$(wait_for note) || fail "no note 無劣化で保存しました after the save"
+eval "$(geometry "$shown")"
+import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$work/note.png"
+[ "$(convert "$work/note.png" -format '%k' info:)" -gt 1 ] || fail "the note shows no text on the screen"
+crop_of "$left" "$top" > "$work/expected.jpg"
+cmp -s "$work/lossless.jpg" "$work/expected.jpg" || fail "lossless.jpg is not jpegtran's crop at $left,$top"
+
+# Off, one pixel right with the arrow key (the keys go to the cut-out window): the q90 encode.
+toggle_snap
+eval "$(geometry "$cut")"
+xdotool mousemove $((X + 150)) $((Y + 120)) click 1
+sleep 0.3
+xdotool key Right
+moved() { read -r l t < <(cut_offset); [ "$l,$t" = "$((left + 1)),$top" ] && echo yes; }
+wait_for moved >/dev/null || fail "the arrow key did not move the cut-out one pixel"
+save_cut "$main" "$work/encoded.jpg"
+"$py" - "$work/encoded.jpg" "$work/pattern.bmp" <<'PY' || fail "encoded.jpg is not the q90 encode"
+import sys
+from PIL import Image
+saved = Image.open(sys.argv[1])
+reference = Image.open(sys.argv[2]).convert("RGB")
+reference.save(sys.argv[1] + ".q90.jpg", quality=90)  # the same tables any q90 encode has
+if saved.size != (320, 240) or saved.quantization != Image.open(sys.argv[1] + ".q90.jpg").quantization:
+    sys.exit(f"{sys.argv[1]}: {saved.size}, tables {saved.quantization}")
+PY
+echo "lossless-jpeg: ok"
