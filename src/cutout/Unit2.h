@@ -29,7 +29,6 @@ public:
     ui::TMenuItem* N320x2401 = nullptr;
     ui::TMenuItem* N640x4801 = nullptr;
     ui::TMenuItem* N2 = nullptr;
-    ui::TMenuItem* N3 = nullptr;
     ui::TMenuItem* JPEG1 = nullptr;  // JPEG の格子に合わせる: snap to the shown JPEG file's block grid
 
     void FormCreate();

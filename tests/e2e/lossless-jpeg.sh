@@ -20,13 +20,13 @@ drag_window "$zoom" 300 700
 open_through_dialog "$main" "$work/photo.jpg"
 wait_for fits_picture "$main" 1000 >/dev/null || fail "photo.jpg was not shown"
 
-# The snap item is the menu's last: the menu opened with a right click, Up wraps to it.
+# The snap item is the menu's second: the menu opened with a right click, Down twice.
 toggle_snap() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(geometry "$cut")"
   xdotool mousemove $((X + 150)) $((Y + 120)) click 3
   sleep 0.5
-  xdotool key Up Return
+  xdotool key Down Down Return
   sleep 0.3
 }
 # Where the cut-out's client area lies over the picture: the two windows' offset.

@@ -34,7 +34,8 @@ protected:
 TEST_F(SizeControlTest, ContextMenuHoldsItsItemsInOrder) {
     std::vector<std::string> captions;
     for (const auto& item : Form2->PopupMenu1->Items()) captions.push_back(item->Caption);
-    EXPECT_EQ(captions, (std::vector<std::string>{"再描画", "-", "160x120", "320x240", "640x480", "自由サイズ"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"再描画", "JPEG の格子に合わせる", "-", "160x120", "320x240",
+                                                  "640x480", "自由サイズ"}));
 }
 
 TEST_F(SizeControlTest, CaptionShowsTheSizeFromTheFirstResizeOn) {
