@@ -149,7 +149,10 @@ TEST_F(SizeControlTest, MainWindowsThirdButtonOpensTheMenuFromItsOuterPosition) 
     ui::TheSeam().Popup = [&](ui::TPopupMenu& menu, int x, int y) {
         EXPECT_EQ(&menu, Form2->PopupMenu1.get());
         opened.push_back(POINT{x, y});
-        return 4;  // "640x480"
+        const auto& items = menu.Items();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].get() == Form2->N640x4801) return static_cast<int>(i);  // "640x480"
+        return -1;
     };
     Form1->Button3->Click();
     ASSERT_EQ(opened.size(), 1u);
