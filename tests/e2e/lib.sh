@@ -46,6 +46,15 @@ drag_window() {
   fail "the window did not move to $tx,$ty (it is at $X,$Y)"
 }
 
+# Where the cut-out window's client area lies over the picture: the two windows' offset, as
+# "LEFT TOP" (both have the same frame, and the picture starts at the main window's client area).
+cut_offset() {  # main window, cut-out window
+  local X Y WIDTH HEIGHT SCREEN WINDOW cx cy
+  eval "$(geometry "$2")"; cx=$X; cy=$Y
+  eval "$(geometry "$1")"
+  echo "$((cx - X)) $((cy - Y))"
+}
+
 # Colour of a screen pixel as "#RRGGBB".
 pixel() {
   import -window root -crop "1x1+$1+$2" -depth 8 txt:- | tail -n 1 | grep -o '#[0-9A-F]\{6\}' | head -n 1

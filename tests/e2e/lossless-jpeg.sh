@@ -25,29 +25,33 @@ toggle_snap() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(geometry "$cut")"
   xdotool mousemove $((X + 150)) $((Y + 120)) click 3
-  sleep 0.5
+  sleep 1  # keys typed before the menu is up are lost
   xdotool key Down Down Return
   sleep 0.3
-}
-# Where the cut-out's client area lies over the picture: the two windows' offset.
-cut_offset() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW cx cy
-  eval "$(geometry "$cut")"; cx=$X; cy=$Y
-  eval "$(geometry "$main")"
-  echo "$((cx - X)) $((cy - Y))"
 }
 crop_of() {  # left, top: the cut-out as jpegtran crops it
   jpegtran -copy icc -crop "320x240+$1+$2" "$work/photo.jpg"
 }
 
-toggle_snap
+# Off the grid first (one pixel right), so that turning the snap on shows: the cut-out goes back
+# to the nearest grid point at once. A menu that missed its keys is opened again.
+eval "$(geometry "$cut")"
+xdotool mousemove $((X + 150)) $((Y + 120)) click 1
+sleep 0.3
+xdotool key Right
+for try in 1 2 3; do
+  toggle_snap
+  read -r left top < <(cut_offset "$main" "$cut")
+  [ $((left % 16)) = 0 ] && [ $((top % 16)) = 0 ] && break
+  [ "$try" = 3 ] && fail "turning the snap on left the cut-out at $left,$top"
+done
 # A drag by the caption that would leave the cut-out off the grid, at (32 + 37, 32 + 23).
 eval "$(geometry "$cut")"
 xdotool mousemove $((X + 100)) $((Y + 10)) mousedown 1
 xdotool mousemove $((X + 120)) $((Y + 20))
 xdotool mousemove $((X + 137)) $((Y + 33)) mouseup 1
 sleep 1
-read -r left top < <(cut_offset)
+read -r left top < <(cut_offset "$main" "$cut")
 [ $((left % 16)) = 0 ] && [ $((top % 16)) = 0 ] || fail "the dragged cut-out is at $left,$top, off the 16-pixel grid"
 [ "$left,$top" = "64,48" ] || fail "the dragged cut-out is at $left,$top, not at the grid point nearest 69,55"
 
@@ -66,7 +70,7 @@ eval "$(geometry "$cut")"
 xdotool mousemove $((X + 150)) $((Y + 120)) click 1
 sleep 0.3
 xdotool key Right
-moved() { read -r l t < <(cut_offset); [ "$l,$t" = "$((left + 1)),$top" ] && echo yes; }
+moved() { read -r l t < <(cut_offset "$main" "$cut"); [ "$l,$t" = "$((left + 1)),$top" ] && echo yes; }
 wait_for moved >/dev/null || fail "the arrow key did not move the cut-out one pixel"
 save_cut "$main" "$work/encoded.jpg"
 "$py" - "$work/encoded.jpg" "$work/pattern.bmp" <<'PY' || fail "encoded.jpg is not the q90 encode"

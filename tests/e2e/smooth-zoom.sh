@@ -38,13 +38,6 @@ shows_large() {
   eval "$(geometry "$main")"
   [ "$WIDTH" -ge 1200 ] && echo yes
 }
-# Where the cut-out's client area lies over the picture: the two windows' offset.
-cut_offset() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW cx cy
-  eval "$(geometry "$cut")"; cx=$X; cy=$Y
-  eval "$(geometry "$main")"
-  echo "$((cx - X)) $((cy - Y))"
-}
 
 snap_box off
 open_through_dialog "$main" "$work/pictures/a.bmp"
@@ -54,7 +47,7 @@ snap_box on
 box_reads off >/dev/null && fail "the box does not show a check after the click"
 to_ten_percent
 wait_for fits_picture "$main" 400 >/dev/null || fail "the slider's Home key did not zoom to 10 %"
-read -r left top < <(cut_offset)
+read -r left top < <(cut_offset "$main" "$cut")
 save_cut "$main" "$work/cuts/smooth.bmp"
 "$py" "$here/compare-zoomed.py" "$work/cuts/smooth.bmp" "$work/pictures/a.bmp" 400 300 "$left" "$top" smooth
 
@@ -85,7 +78,7 @@ wait_for shows_large >/dev/null || fail "the 100 % button did not show b.bmp at 
 wait_for box_reads on >/dev/null || fail "the box lost its check across Page Down and the 100 % button"
 to_ten_percent
 wait_for fits_picture "$main" 400 >/dev/null || fail "b.bmp was not zoomed to 10 %"
-read -r left top < <(cut_offset)
+read -r left top < <(cut_offset "$main" "$cut")
 save_cut "$main" "$work/cuts/smooth-b.bmp"
 "$py" "$here/compare-zoomed.py" "$work/cuts/smooth-b.bmp" "$work/pictures/b.bmp" 400 300 "$left" "$top" smooth
 echo "smooth-zoom: ok"
