@@ -40,8 +40,9 @@ void TForm1::LoadPicture(const std::string& name) {
     FullSizeBitmap->Assign(picture);  // both show one pixel block until either changes
     displayed.Take(std::move(picture));
     PictureFileName = name;
-    if (logo) shownJpeg_.reset();
-    else RememberJpeg(name);
+    shownFile_.reset();  // a bitmap file is never a JPEG
+    if (!logo)
+        if (const std::optional<FileStamp> stamp = StampOf(name)) shownFile_ = ShownFile{name, *stamp};
     SetClientWidth(Image1->Width() + PanelWidth);
     SetClientHeight(std::max(PanelEx1->Height(), Image1->Height()));
     Image2->Picture().SetPalette(displayed.Palette());

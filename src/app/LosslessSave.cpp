@@ -1,5 +1,5 @@
-// Saves that cut the shown JPEG file without decoding it: the file as it was when loaded is
-// remembered, and read again at save time.
+// Saves that cut the shown JPEG file without decoding it: the file's size and time are
+// remembered at the load, its layout read when first asked, and the file read again at save time.
 #include "app/LosslessRule.h"
 #include "app/Unit1.h"
 #include "cutout/Unit2.h"
@@ -26,17 +26,20 @@ bool SameAsShown(const std::vector<std::uint8_t>& cut, const graphics::TBitmap& 
 
 }  // namespace
 
-void TForm1::RememberJpeg(const std::string& name) {
-    shownJpeg_.reset();
-    const std::optional<FileStamp> stamp = StampOf(name);
-    if (!stamp) return;
-    try {
-        const std::vector<std::uint8_t> file = ReadWholeFile(name);
-        if (const std::optional<graphics::JpegLayout> layout = graphics::ReadJpegLayout(file.data(), file.size()))
-            shownJpeg_ = ShownJpeg{name, *stamp, *layout};
-    } catch (const ::base::Exception&) {
-        // Unreadable now: its saves are encoded from the picture, as for any other file.
+const graphics::JpegLayout* TForm1::ShownJpegLayout() {
+    if (!shownFile_) return nullptr;
+    if (!shownFile_->LayoutRead) {
+        shownFile_->LayoutRead = true;
+        try {
+            if (StampOf(shownFile_->Path) == shownFile_->Stamp) {
+                const std::vector<std::uint8_t> file = ReadWholeFile(shownFile_->Path);
+                shownFile_->Layout = graphics::ReadJpegLayout(file.data(), file.size());
+            }
+        } catch (const ::base::Exception&) {
+            // Unreadable now: its saves are encoded from the picture, as for any other file.
+        }
     }
+    return shownFile_->Layout ? &*shownFile_->Layout : nullptr;
 }
 
 bool TForm1::ShownUnscaled() const {
@@ -44,22 +47,26 @@ bool TForm1::ShownUnscaled() const {
     return !shown.Empty() && shown.ConstBits() == FullSizeBitmap->ConstBits();
 }
 
-std::optional<std::pair<int, int>> TForm1::JpegGrid() const {
-    if (!shownJpeg_ || !ShownUnscaled()) return std::nullopt;
-    return std::pair{shownJpeg_->Layout.GridWidth, shownJpeg_->Layout.GridHeight};
+std::optional<std::pair<int, int>> TForm1::JpegGrid() {
+    if (!ShownUnscaled()) return std::nullopt;
+    const graphics::JpegLayout* layout = ShownJpegLayout();
+    if (!layout) return std::nullopt;
+    return std::pair{layout->GridWidth, layout->GridHeight};
 }
 
 std::optional<std::vector<std::uint8_t>> TForm1::LosslessCutout(const std::string& name) {
-    if (!shownJpeg_) return std::nullopt;
+    // The cheap questions first: the file is read only for a JPEG name of a picture at 100 %.
+    if (app::SaveFormatFor(name) != app::SaveFormat::Jpeg || !ShownUnscaled()) return std::nullopt;
+    const graphics::JpegLayout* layout = ShownJpegLayout();
     const graphics::TBitmap& shown = Image1->Picture();
-    const app::LosslessQuestion question{&shownJpeg_->Layout, ShownUnscaled(), shown.Width(), shown.Height(),
-                                         Form2->CutoutRect(), app::SaveFormatFor(name)};
-    if (!app::SavesLosslessly(question) || StampOf(shownJpeg_->Path) != shownJpeg_->Stamp) return std::nullopt;
+    const app::LosslessQuestion question{layout, true, shown.Width(), shown.Height(), Form2->CutoutRect(),
+                                         app::SaveFormat::Jpeg};
+    if (!app::SavesLosslessly(question) || StampOf(shownFile_->Path) != shownFile_->Stamp) return std::nullopt;
     try {
-        const std::vector<std::uint8_t> file = ReadWholeFile(shownJpeg_->Path);
-        if (file.size() != shownJpeg_->Stamp.Size) return std::nullopt;  // changed while read
+        const std::vector<std::uint8_t> file = ReadWholeFile(shownFile_->Path);
+        if (file.size() != shownFile_->Stamp.Size) return std::nullopt;  // changed while read
         std::vector<std::uint8_t> cut = graphics::CropJpegLossless(file.data(), file.size(), question.Cutout);
-        if (!SameAsShown(cut, Form2->Capture(), shownJpeg_->Layout.Subsampled)) return std::nullopt;
+        if (!SameAsShown(cut, Form2->Capture(), layout->Subsampled)) return std::nullopt;
         return cut;
     } catch (const ::base::Exception&) {
         return std::nullopt;  // the save goes on as any other, from the picture on show

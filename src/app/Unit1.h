@@ -72,7 +72,7 @@ public:
     void SaveCutout(const std::string& fileName);
     // The block grid (width, height) of the shown picture's JPEG file while it is shown at 100 %:
     // where the cut-out window's snap places the cut-out.
-    std::optional<std::pair<int, int>> JpegGrid() const;
+    std::optional<std::pair<int, int>> JpegGrid();
     void Button3Click(ui::TComponent* Sender);
     void Label6Click(ui::TComponent* Sender);
     void Label8Click(ui::TComponent* Sender);
@@ -97,14 +97,16 @@ protected:
 private:
     // The cut-out in the format the name's extension asks for.
     static std::vector<std::uint8_t> EncodeCutout(const std::string& fileName);
-    // The shown picture's JPEG file as it was when loaded.
-    struct ShownJpeg {
+    // The shown picture's file as it was when loaded, and its JPEG layout, read when first asked.
+    struct ShownFile {
         std::string Path;
         ui::FileStamp Stamp;
-        graphics::JpegLayout Layout;
+        bool LayoutRead = false;
+        std::optional<graphics::JpegLayout> Layout;  // none for other files
     };
-    std::optional<ShownJpeg> shownJpeg_;
-    void RememberJpeg(const std::string& fileName);
+    std::optional<ShownFile> shownFile_;
+    // The shown file's layout when it is a JPEG still as it was loaded; else null.
+    const graphics::JpegLayout* ShownJpegLayout();
     bool ShownUnscaled() const;
     // The shown JPEG file cut without decoding, when the save may be lossless, the file has not
     // changed since it was loaded and the cut decodes to the pixels on show; else none.

@@ -42,17 +42,6 @@ inline void Finish(std::uint8_t* out, Sums sums) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi16(a, b));
 }
 
-// Rows too short for one block, byte by byte.
-inline void PlainTail(std::uint8_t* out, const std::uint8_t* const* rows, std::size_t offset,
-                      const std::int16_t* weights, int count, std::size_t bytes) {
-    for (std::size_t j = offset; j < bytes; ++j) {
-        int sum = 1 << 13;
-        for (int k = 0; k < count; ++k) sum += weights[k] * rows[k][j];
-        sum >>= 14;
-        out[j] = static_cast<std::uint8_t>(sum < 0 ? 0 : sum > 255 ? 255 : sum);
-    }
-}
-
 // 32 bytes of output at offset of the rows.
 inline void Sum32(std::uint8_t* out, const std::uint8_t* const* rows, std::size_t offset, const std::int16_t* weights,
                   int count) {
@@ -68,7 +57,7 @@ inline void Sum32(std::uint8_t* out, const std::uint8_t* const* rows, std::size_
 void SumRowsAvx2(std::uint8_t* out, const std::uint8_t* const* rows, const std::int16_t* weights, int count,
                  std::size_t bytes) {
     if (bytes < 32) {
-        PlainTail(out, rows, 0, weights, count, bytes);
+        PlainKernels.SumRows(out, rows, weights, count, bytes);  // too short for one block
         return;
     }
     std::size_t j = 0;
