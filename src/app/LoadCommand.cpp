@@ -5,6 +5,7 @@
 #include "app/FileNames.h"
 #include "app/Unit1.h"
 #include "base/Exception.h"
+#include "base/PathParts.h"
 #include "cutout/Unit2.h"
 #include "graphics/BmpReader.h"
 #include "ui/Application.h"
@@ -17,6 +18,7 @@ using namespace ui;
 
 void TForm1::L1Click(TComponent*) {
     if (!OpenDialog.Execute()) return;
+    OpenDialog.InitialDir = base::FolderPart(OpenDialog.FileName);  // the next time starts there
     LoadPicture(OpenDialog.FileName);
 }
 

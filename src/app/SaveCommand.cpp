@@ -15,6 +15,7 @@ void TForm1::Button2Click(TComponent*) {
     if (!SaveDialog.Execute()) return;
     const BusyCursor busy;
     const std::string name = SaveDialog.FileName;
+    SaveDialog.InitialDir = base::FolderPart(name);  // the next time starts there
     SaveCutout(name);
     LastSaveName = name;
 }

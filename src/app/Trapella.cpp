@@ -1,5 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/Forms.h"
+#include "app/RememberedState.h"
+#include "app/SettingsFile.h"
+#include "cutout/Unit2.h"
 #include "app/Unit1.h"
 #include "ui/Application.h"
 #include "ui/WinControl.h"
@@ -13,9 +16,25 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         created = true;
     });
     if (created) {
+        // Shift held at start: the designed start, whatever the settings file says; a fresh file
+        // is written at the end.
+        const bool fresh = GetAsyncKeyState(VK_SHIFT) < 0;
+        const std::string path = app::SettingsPath();
+        std::optional<app::SettingsText> text = fresh ? std::nullopt : app::ReadSettingsFile(path);
+        const app::Settings designed = app::CaptureSettings();
+        const std::string designedCaption = Form2->Caption();
+        if (text) {
+            const app::Settings settings = app::ReadSettings(*text);
+            ui::Guarded([&] { app::ApplySettings(settings); });
+            if (settings.MainMaximised) ShowWindow(Form1->Handle(), SW_SHOWMAXIMIZED);
+        }
+        app::SettingsKeeper keeper(path, text.value_or(app::SettingsText{}), fresh);
+        if (text) keeper.UndoOnLateShift(designed, designedCaption);
+        app::TheSettingsKeeper = &keeper;
         if (const std::string file = app::FirstFileArgument(GetCommandLineW()); !file.empty())
             Form1->OpenAtStart(file);
         ui::Application->Run();
+        app::TheSettingsKeeper = nullptr;
     }
     app::DestroyForms();
     return created ? 0 : 1;

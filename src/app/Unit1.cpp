@@ -5,6 +5,7 @@
 
 #include "app/AboutSettings.h"
 #include "app/PluginFolder.h"
+#include "app/RememberedState.h"
 #include "cutout/Unit2.h"
 #include "ui/Seam.h"
 #include "ui/Win.h"
@@ -78,6 +79,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormClose() {
+    if (app::TheSettingsKeeper) app::TheSettingsKeeper->Finish();  // while the windows still stand
     FullSizeBitmap.reset();
     SusiePlugIn->FreePlugIns();
 }

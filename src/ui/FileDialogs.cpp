@@ -36,9 +36,9 @@ bool TOpenDialog::Execute() {
     const HWND owner = DialogOwner();
     const DisabledWindows others(owner);
     if (TheSeam().FileDialog) {
-        chosen = TheSeam().FileDialog(FileDialogRequest{false, Filter, FilterIndex, ""});
+        chosen = TheSeam().FileDialog(FileDialogRequest{false, Filter, FilterIndex, "", InitialDir});
     } else {
-        chosen = RunOpenPictureDialog(owner, Filter, FilterIndex);
+        chosen = RunOpenPictureDialog(owner, Filter, FilterIndex, InitialDir);
     }
     if (!chosen) return false;
     FileName = *chosen;
@@ -50,10 +50,10 @@ bool TSaveDialog::Execute() {
     const HWND owner = DialogOwner();
     const DisabledWindows others(owner);
     if (TheSeam().FileDialog) {
-        chosen = TheSeam().FileDialog(FileDialogRequest{true, Filter, FilterIndex, DefaultExt});
+        chosen = TheSeam().FileDialog(FileDialogRequest{true, Filter, FilterIndex, DefaultExt, InitialDir});
     } else {
         std::wstring name(32768, L'\0');
-        const std::wstring filter = DialogFilter(Filter), ext = Wide(DefaultExt);
+        const std::wstring filter = DialogFilter(Filter), ext = Wide(DefaultExt), folder = Wide(InitialDir);
         OPENFILENAMEW ofn = {sizeof(ofn)};
         ofn.hwndOwner = owner;
         ofn.lpstrFilter = filter.c_str();
@@ -61,8 +61,12 @@ bool TSaveDialog::Execute() {
         ofn.lpstrFile = name.data();
         ofn.nMaxFile = static_cast<DWORD>(name.size());
         ofn.lpstrDefExt = ext.empty() ? nullptr : ext.c_str();
+        ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
         ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-        if (GetSaveFileNameW(&ofn)) chosen = Narrow(name.c_str());
+        if (GetSaveFileNameW(&ofn)) {
+            chosen = Narrow(name.c_str());
+            FilterIndex = static_cast<int>(ofn.nFilterIndex);
+        }
     }
     if (!chosen) return false;
     FileName = *chosen;

@@ -163,9 +163,10 @@ UINT_PTR CALLBACK ColumnHook(HWND column, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
-std::optional<std::string> RunOpenPictureDialog(HWND owner, const std::string& filter, int filterIndex) {
+std::optional<std::string> RunOpenPictureDialog(HWND owner, const std::string& filter, int& filterIndex,
+                                                const std::string& initialDir) {
     std::wstring name(32768, L'\0');
-    const std::wstring wfilter = DialogFilter(filter);
+    const std::wstring wfilter = DialogFilter(filter), folder = Wide(initialDir);
     const DialogTemplate column = PreviewColumn();
     Preview preview;
     OPENFILENAMEW ofn = {sizeof(ofn)};
@@ -176,11 +177,13 @@ std::optional<std::string> RunOpenPictureDialog(HWND owner, const std::string& f
     ofn.nFilterIndex = static_cast<DWORD>(filterIndex);
     ofn.lpstrFile = name.data();
     ofn.nMaxFile = static_cast<DWORD>(name.size());
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATEHANDLE | OFN_ENABLESIZING | OFN_HIDEREADONLY |
                 OFN_NOCHANGEDIR;
     ofn.lpfnHook = ColumnHook;
     ofn.lCustData = reinterpret_cast<LPARAM>(&preview);
     if (!GetOpenFileNameW(&ofn)) return std::nullopt;
+    filterIndex = static_cast<int>(ofn.nFilterIndex);
     return Narrow(name.c_str());
 }
 

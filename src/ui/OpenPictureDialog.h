@@ -11,6 +11,7 @@ namespace ui {
 // centred, scaled down to fit with its aspect kept, or "(なし)"; its preview button opens a
 // window with the picture at full size and is disabled when nothing can be shown. A typed name
 // of a file that does not exist is accepted. Returns the chosen name, or nothing on cancel.
-std::optional<std::string> RunOpenPictureDialog(HWND owner, const std::string& filter, int filterIndex);
+std::optional<std::string> RunOpenPictureDialog(HWND owner, const std::string& filter, int& filterIndex,
+                                                const std::string& initialDir);
 
 }  // namespace ui

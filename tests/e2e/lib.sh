@@ -1,7 +1,7 @@
 # Helpers for the end-to-end scripts: the real program under Wine, driven with xdotool.
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() { echo "FAIL: $*" >&2; [ -n "${TRAPELLA_FAIL_SHOT:-}" ] && import -window root "$TRAPELLA_FAIL_SHOT"; exit 1; }
 
 # How long a flow waits for a window or a file, and lets a new dialog settle before typing: more
 # under an emulator (scripts/emulated-i686), where a program takes seconds to start.
@@ -60,9 +60,14 @@ pixel() {
   import -window root -crop "1x1+$1+$2" -depth 8 txt:- | tail -n 1 | grep -o '#[0-9A-F]\{6\}' | head -n 1
 }
 
+# Where the program keeps its settings in the project's prefix. A flow starts from the designed
+# state: what an earlier flow left there is removed first, unless TRAPELLA_KEEP_SETTINGS is set.
+settings_folder() { printf '%s\n' "$WINEPREFIX"/drive_c/users/*/AppData/Roaming | head -n 1; }
+
 start_trapella() {  # exe, working folder, arguments...
   local exe=$1 folder=$2
   shift 2
+  [ -n "${TRAPELLA_KEEP_SETTINGS:-}" ] || rm -rf "$(settings_folder)/Trapella"
   (cd "$folder" && exec "$TRAPELLA_WINE" "$exe" "$@") >/dev/null 2>&1 &
   TRAPELLA_PID=$!
 }
