@@ -2,20 +2,26 @@
 // plain decoders into a buffer of their own output rows for comparison; and hostile files, whose
 // cost must stay within that of a normal one of their size, beside such a normal one.
 //   trapella_spi_bench [--write-pictures=FOLDER] [benchmark options]
-// --write-pictures also saves the pictures (photo.jpg, photo-progressive.jpg, photo.png) for
-// other decoders to be timed on.
+// --write-pictures also saves the pictures (photo.jpg, photo-progressive.jpg, photo.png, and the
+// 4000 x 3000 photo.webp, photo-alpha.webp and photo-lossless.webp) for other decoders to be
+// timed on.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include <webp/decode.h>
+
 #include "Encoders.h"
+#include "WebpFiles.h"
 #include "jpeg/JpegDecoder.h"
 #include "png/PngDecoder.h"
+#include "webp/WebpDecoder.h"
 
 using namespace spitest;
 
@@ -24,11 +30,11 @@ namespace {
 constexpr int Width = 6000, Height = 4000;
 
 // A photo-like picture: smooth shading, some detail and a little noise.
-std::vector<std::uint8_t> PhotoSamples(int channels) {
-    std::vector<std::uint8_t> samples(std::size_t(Width) * Height * channels);
+std::vector<std::uint8_t> PhotoSamples(int channels, int width = Width, int height = Height) {
+    std::vector<std::uint8_t> samples(std::size_t(width) * height * channels);
     std::uint8_t* p = samples.data();
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x)
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c) {
                 const double shade = 110 + 70 * std::sin(x / (300.0 + 70 * c)) * std::cos(y / 240.0);
                 const double detail = 25 * std::sin((x + 3 * y) / (6.0 + c));
@@ -95,12 +101,13 @@ private:
 };
 
 void Decode(benchmark::State& state, const Bytes& file,
-            spi::Result (*decode)(const std::uint8_t*, std::size_t, spi::PictureSink&)) {
+            spi::Result (*decode)(const std::uint8_t*, std::size_t, spi::PictureSink&),
+            std::int64_t pixels = std::int64_t{Width} * Height) {
     Sink sink;
     for (auto _ : state) {
         if (decode(file.data(), file.size(), sink) != spi::Result::Ok) state.SkipWithError("decoding failed");
     }
-    state.SetItemsProcessed(state.iterations() * std::int64_t{Width} * Height);
+    state.SetItemsProcessed(state.iterations() * pixels);
     state.counters["file MB"] = double(file.size()) / 1e6;
 }
 
@@ -228,6 +235,59 @@ const Bytes& PngInOneByteChunks() {
 
 void OurPngInOneByteChunks(benchmark::State& state) { Decode(state, PngInOneByteChunks(), spi::DecodePng); }
 
+// WebP at 12 megapixels (4000 x 3000, as phones take them): lossy, lossy with alpha and lossless
+// (encoded quickly: the decoder's work hardly depends on the effort).
+constexpr int WebpWidth = 4000, WebpHeight = 3000;
+constexpr std::int64_t WebpPixels = std::int64_t{WebpWidth} * WebpHeight;
+
+enum WebpKind { WebpLossy, WebpLossyAlpha, WebpLossless };
+
+const Bytes& Webp(WebpKind kind) {
+    static const std::array<Bytes, 3> files = [] {
+        WebpPicture p;
+        p.Width = WebpWidth, p.Height = WebpHeight, p.Bgra = PhotoSamples(4, WebpWidth, WebpHeight);
+        WebpPicture alpha = p;
+        alpha.Alpha = true;
+        return std::array<Bytes, 3>{EncodeWebp(p), EncodeWebp(alpha), EncodeWebp(p, {true, 20, 0})};
+    }();
+    return files[kind];
+}
+
+void OurWebp(benchmark::State& state, WebpKind kind) {
+    Decode(state, Webp(kind), spi::DecodeWebp, WebpPixels);
+}
+void OurWebpLossy12MP(benchmark::State& state) { OurWebp(state, WebpLossy); }
+void OurWebpLossyWithAlpha12MP(benchmark::State& state) { OurWebp(state, WebpLossyAlpha); }
+void OurWebpLossless12MP(benchmark::State& state) { OurWebp(state, WebpLossless); }
+
+// libwebp alone: its simple decoder, B, G, R rows (B, G, R, A with alpha) into one buffer.
+void LibwebpAlone(benchmark::State& state, WebpKind kind) {
+    const Bytes& file = Webp(kind);
+    const int channels = kind == WebpLossyAlpha ? 4 : 3;
+    std::vector<std::uint8_t> out(std::size_t(WebpPixels) * channels);
+    const auto decode = channels == 4 ? WebPDecodeBGRAInto : WebPDecodeBGRInto;
+    for (auto _ : state) {
+        if (!decode(file.data(), file.size(), out.data(), out.size(), WebpWidth * channels))
+            state.SkipWithError("decoding failed");
+    }
+    state.SetItemsProcessed(state.iterations() * WebpPixels);
+}
+void LibwebpAloneLossy12MP(benchmark::State& state) { LibwebpAlone(state, WebpLossy); }
+void LibwebpAloneLossyWithAlpha12MP(benchmark::State& state) { LibwebpAlone(state, WebpLossyAlpha); }
+void LibwebpAloneLossless12MP(benchmark::State& state) { LibwebpAlone(state, WebpLossless); }
+
+// The floor under any decoder of the 12-megapixel picture: copying its rows' bytes once.
+void CopyRows12MP(benchmark::State& state) {
+    const std::size_t bytes = std::size_t((WebpWidth * 3 + 3) / 4 * 4) * WebpHeight;
+    std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * WebpPixels);
+}
+
 BENCHMARK(OurJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibjpegAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurJpegProgressive)->Unit(benchmark::kMillisecond);
@@ -236,6 +296,13 @@ BENCHMARK(OurPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibpngAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurPngWithAlpha)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurPngInOneByteChunks)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurWebpLossy12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibwebpAloneLossy12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurWebpLossyWithAlpha12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibwebpAloneLossyWithAlpha12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurWebpLossless12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibwebpAloneLossless12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyRows12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurJpegProgressive16000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OurJpegHostileScans16000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -243,7 +310,14 @@ void WritePictures(const std::string& folder) {
     const struct {
         const char* Name;
         const Bytes& File;
-    } files[] = {{"photo.jpg", Jpeg(false)}, {"photo-progressive.jpg", Jpeg(true)}, {"photo.png", Png(false)}};
+    } files[] = {
+        {"photo.jpg", Jpeg(false)},
+        {"photo-progressive.jpg", Jpeg(true)},
+        {"photo.png", Png(false)},
+        {"photo.webp", Webp(WebpLossy)},
+        {"photo-alpha.webp", Webp(WebpLossyAlpha)},
+        {"photo-lossless.webp", Webp(WebpLossless)},
+    };
     for (const auto& f : files) {
         std::ofstream out(folder + "/" + f.Name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(f.File.data()), std::streamsize(f.File.size()));

@@ -3,9 +3,13 @@
 #include <functional>
 
 #include "Encoders.h"
+#include "GifFiles.h"
 #include "MemoryPicture.h"
+#include "WebpFiles.h"
+#include "gif/GifDecoder.h"
 #include "jpeg/JpegDecoder.h"
 #include "png/PngDecoder.h"
+#include "webp/WebpDecoder.h"
 
 using namespace spitest;
 using spi::Result;
@@ -29,12 +33,29 @@ std::vector<Case> Cases() {
     progressive.Progressive = true;
     JpegPicture turned = jpeg;
     turned.App1.push_back(ExifWithOrientation(8, true));
+    GifPicture gif;
+    gif.Width = 20, gif.Height = height, gif.GlobalMap = GifMap(2);
+    GifFrame frame;
+    frame.Width = 20, frame.Height = height, frame.Pixels.assign(20u * height, 1);
+    gif.Frames.push_back(frame);
+    GifPicture interlacedGif = gif;
+    interlacedGif.Frames[0].Interlaced = true;
+    GifPicture smallerGif = gif;  // progress in rows of the screen, over the frame's rows
+    smallerGif.Frames[0].Top = 100, smallerGif.Frames[0].Height = 50, smallerGif.Frames[0].Pixels.resize(20u * 50);
     return {
         {"PNG", WritePng(PatternPng(20, height, PNG_COLOR_TYPE_RGB, 8)), spi::DecodePng, height},
         {"PNG interlaced", WritePng(PatternPng(20, height, PNG_COLOR_TYPE_PALETTE, 4, true)), spi::DecodePng, 7 * height},
         {"JPEG", WriteJpeg(jpeg), spi::DecodeJpeg, height},
         {"JPEG progressive", WriteJpeg(progressive), spi::DecodeJpeg, height},
         {"JPEG turned a quarter", WriteJpeg(turned), spi::DecodeJpeg, height},
+        {"GIF", WriteGif(gif), spi::DecodeGif, height},
+        {"GIF interlaced", WriteGif(interlacedGif), spi::DecodeGif, height},
+        {"GIF frame smaller than its screen", WriteGif(smallerGif), spi::DecodeGif, height},
+        {"WebP lossy", EncodeWebp(PatternWebp(20, height, false)), spi::DecodeWebp, height},
+        {"WebP lossless with alpha", EncodeWebp(PatternWebp(20, height, true), {true}), spi::DecodeWebp, height},
+        // Progress in rows of the canvas, over the frame's rows.
+        {"WebP animation's frame lower down", AnimatedWebp(20, height, {{EncodeWebp(PatternWebp(20, 150, false)), 0, 100}}),
+         spi::DecodeWebp, height},
     };
 }
 

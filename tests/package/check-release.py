@@ -19,7 +19,8 @@ RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 SUPPORTED_OS = ["35138b9a-5d96-4fbd-8e2d-a2440225f93a", "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
                 "1f676c76-80e1-4239-95bb-83d0f6d0da78", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"]
 LICENCES = ["Trapella.txt", "libjpeg-turbo.txt", "libjpeg-turbo-README.ijg.txt", "libpng.txt", "zlib.txt",
-            "mingw-w64-runtime.txt"]
+            "libwebp.txt", "libwebp-PATENTS.txt", "giflib.txt", "mingw-w64-runtime.txt"]
+PLUGINS = ["trpng.spi", "trjpeg.spi", "trwebp.spi", "trgif.spi"]
 
 faults = []
 
@@ -239,7 +240,7 @@ def main():
     folder = f"Trapella-{version}/"
     with zipfile.ZipFile(path) as z:
         names = [n for n in z.namelist() if not n.endswith("/")]
-        expected = {folder + n for n in ["Trapella.exe", "trpng.spi", "trjpeg.spi", "Readme.txt"]}
+        expected = {folder + n for n in ["Trapella.exe", "Readme.txt"] + PLUGINS}
         expected |= {folder + "licenses/" + n for n in LICENCES}
         if set(names) != expected:
             fault(f"zip: extra {sorted(set(names) - expected)}, missing {sorted(expected - set(names))}")
@@ -253,7 +254,7 @@ def main():
         fault("Readme.txt: lines not ended by CR LF")
     for needed in (f"Trapella {version}", "画像の読み込み", "切り出しウィンドウ", "倍率", "Shift",
                    "Ctrl + C", r"HKEY_CURRENT_USER\SOFTWARE\Quenlock\Susie\Plug-in", "「Path」", ".JPEG",
-                   ".PNG", "BMP", "Independent JPEG Group"):
+                   ".PNG", "BMP", ".WEBP", ".GIF", "Trapella.ini", "Independent JPEG Group"):
         if needed not in text:
             fault(f"Readme.txt: does not mention {needed}")
     if not re.search(r"Web ページ +\S+\r\n +電子メール +\S+@\S+\r\n", text):
@@ -267,11 +268,14 @@ def main():
     for n, key in (("libjpeg-turbo.txt", b"Modified (3-clause) BSD License"),
                    ("libjpeg-turbo-README.ijg.txt", b"Independent JPEG Group"),
                    ("libpng.txt", b"PNG Reference Library"), ("zlib.txt", b"Jean-loup Gailly and Mark Adler"),
+                   ("libwebp.txt", b"Copyright (c) 2010, Google Inc."),
+                   ("libwebp-PATENTS.txt", b"Additional IP Rights Grant (Patents)"),
+                   ("giflib.txt", b"Eric S. Raymond"),
                    ("Trapella.txt", b"MIT License")):
         if key not in read.get(folder + "licenses/" + n, b""):
             fault(f"licenses/{n}: does not hold {key.decode()}")
 
-    for n, dll in (("Trapella.exe", False), ("trpng.spi", True), ("trjpeg.spi", True)):
+    for n, dll in [("Trapella.exe", False)] + [(p, True) for p in PLUGINS]:
         if folder + n in read:
             check_pe(n, read[folder + n], machine, version, dll)
 

@@ -1,5 +1,7 @@
-// The main window started in the folder of the bundled plug-ins: its open dialog offers PNG and
-// JPEG, and it opens both and saves cut-outs of them.
+// The main window started in the folder of the bundled plug-ins: its open dialog offers every
+// bundled format, and it opens PNG and JPEG pictures and saves cut-outs of them.
+#include <algorithm>
+
 #include "Encoders.h"
 #include "FormsFixture.h"
 #include "PluginFolder.h"
@@ -60,16 +62,29 @@ int Distance(graphics::TColor a, graphics::TColor b) {
 
 }  // namespace
 
-TEST_F(MainWindowPluginsTest, TheOpenDialogOffersPngAndJpeg) {
+TEST_F(MainWindowPluginsTest, TheOpenDialogOffersEveryBundledFormat) {
     ui::Guarded([] { Form1->Button1->Click(); });
     ASSERT_EQ(Requests.size(), 1u);
-    // In the order the folder lists the plug-ins.
-    const std::string png = "*.PNG", jpeg = "*.JPG;*.JPEG;*.JPE;*.JFIF";
-    const auto filter = [](const std::string& a, const std::string& b) {
-        const std::string all = "*.BMP;*.SYS;" + a + ";" + b;
-        return "画像ファイル(" + all + ")|" + all + "|" + a + "形式|" + a + "|" + b + "形式|" + b;
-    };
-    EXPECT_TRUE(Requests[0].Filter == filter(png, jpeg) || Requests[0].Filter == filter(jpeg, png)) << Requests[0].Filter;
+    // The entries come in the order the folder lists the plug-ins: the test takes them apart.
+    std::vector<std::string> parts;
+    for (std::size_t at = 0;;) {
+        const std::size_t bar = Requests[0].Filter.find('|', at);
+        parts.push_back(Requests[0].Filter.substr(at, bar - at));
+        if (bar == std::string::npos) break;
+        at = bar + 1;
+    }
+    ASSERT_EQ(parts.size(), 10u) << Requests[0].Filter;
+    std::vector<std::string> patterns;
+    for (std::size_t i = 2; i < parts.size(); i += 2) {
+        EXPECT_EQ(parts[i], parts[i + 1] + "形式");
+        patterns.push_back(parts[i + 1]);
+    }
+    std::string all = "*.BMP;*.SYS";
+    for (const std::string& p : patterns) all += ";" + p;
+    EXPECT_EQ(parts[0], "画像ファイル(" + all + ")");
+    EXPECT_EQ(parts[1], all);
+    std::sort(patterns.begin(), patterns.end());
+    EXPECT_EQ(patterns, (std::vector<std::string>{"*.GIF", "*.JPG;*.JPEG;*.JPE;*.JFIF", "*.PNG", "*.WEBP"}));
 }
 
 TEST_F(MainWindowPluginsTest, PngAndJpegPicturesOpenAndTheirCutoutsSaveWithTheirPixels) {
