@@ -1,0 +1,155 @@
+// What the program remembers, put into the real windows and read back from them; the keeper's
+// writes; the dialogs' folders after a load and a save.
+#include <optional>
+
+#include "FormsFixture.h"
+#include "TempFolder.h"
+#include "app/RememberedState.h"
+#include "app/SettingsFile.h"
+#include "ui/FileDialogs.h"
+
+namespace {
+
+class RememberedStateTest : public FormsTest {
+protected:
+    static std::string Read(const std::string& path) {
+        const std::optional<app::SettingsText> text = app::ReadSettingsFile(path);
+        return text ? text->Bytes() : std::string();
+    }
+    TempFolder Folder;
+};
+
+RECT WorkArea() {
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+}  // namespace
+
+TEST_F(RememberedStateTest, WhatIsPutIntoTheWindowsIsReadBackFromThem) {
+    app::Settings s;
+    s.MainPlace = app::Settings::Point{40, 30};
+    s.MainSize = app::Settings::Size{700, 500};
+    s.CutoutPlace = app::Settings::Point{300, 200};
+    s.ZoomPlace = app::Settings::Point{100, 600};
+    s.SizeDialogPlace = app::Settings::Point{10, 20};
+    s.CutoutSize = app::Settings::Size{300, 200};
+    s.CutoutReference = app::Settings::Size{300, 200};
+    s.Snap = true;
+    s.ZoomPercent = 50;
+    s.Smooth = true;
+    s.OpenFolder = Folder.Path("");
+    s.SaveFolder = Folder.Path("");
+    s.SaveType = 3;
+    app::ApplySettings(s);
+    Pump();
+    EXPECT_EQ(Form2->Caption(), "切り出し範囲(300,200)");
+    EXPECT_EQ(Form4->Label1->Text(), "倍率(50%)");
+    EXPECT_EQ(Form1->OpenDialog.InitialDir, Folder.Path(""));
+    EXPECT_EQ(Form1->SaveDialog.FilterIndex, 3);
+    EXPECT_EQ(app::CaptureSettings(), s);
+}
+
+TEST_F(RememberedStateTest, DamagedAndStaleValuesLeaveTheDesignedState) {
+    const app::Settings designed = app::CaptureSettings();
+    EXPECT_EQ(Form2->Caption(), "切り出しウィンドウ");
+    app::Settings s = designed;
+    s.OpenFolder = Folder.Path("gone");  // no such folder
+    s.SaveType = 9;                      // the save filter has three entries
+    s.OpenType = "*.NOPE";              // no such plug-in now
+    app::ApplySettings(s);
+    EXPECT_EQ(Form1->OpenDialog.InitialDir, "");
+    EXPECT_EQ(Form1->SaveDialog.FilterIndex, 1);
+    EXPECT_EQ(Form1->OpenDialog.FilterIndex, 1);
+    // The designed settings change nothing at all, the caption included.
+    EXPECT_EQ(app::CaptureSettings(), designed);
+    EXPECT_EQ(Form2->Caption(), "切り出しウィンドウ");
+}
+
+TEST_F(RememberedStateTest, EveryWindowComesBackWhollyOnTheScreen) {
+    const RECT work = WorkArea();
+    app::Settings s = app::CaptureSettings();
+    const app::Settings::Point places[] = {{5000, 5000}, {-32000, -32000}, {-100, 5000}, {work.right - 10, work.top}};
+    for (const app::Settings::Point& at : places) {
+        SCOPED_TRACE(std::to_string(at.X) + "," + std::to_string(at.Y));
+        s.MainPlace = s.CutoutPlace = s.ZoomPlace = s.SizeDialogPlace = at;
+        s.MainSize = app::Settings::Size{32000, 32000};  // larger than the work area: cut to it
+        app::ApplySettings(s);
+        for (ui::TForm* form : std::initializer_list<ui::TForm*>{Form1, Form2, Form3, Form4}) {
+            RECT r;
+            GetWindowRect(form->Handle(), &r);
+            EXPECT_GE(r.left, work.left);
+            EXPECT_GE(r.top, work.top);
+            EXPECT_LE(r.right, work.right);
+            EXPECT_LE(r.bottom, work.bottom);
+        }
+    }
+}
+
+TEST_F(RememberedStateTest, TheKeeperWritesAChangeOnceItStandsAndNothingElse) {
+    const std::string path = Folder.Path("Trapella.ini");
+    Folder.Write("Trapella.ini", {'[', 'N', 'e', 'w', ']', '\n', 'K', '=', '1', '\n'});
+    const std::string before = Read(path);
+    app::SettingsKeeper keeper(path, *app::ReadSettingsFile(path), false);
+    keeper.Poll();
+    keeper.Poll();
+    EXPECT_EQ(Read(path), before) << "written though nothing changed";
+
+    Form4->TrackBar1->SetPosition(70);
+    keeper.Poll();  // seen once: a drag may still go on
+    EXPECT_EQ(Read(path), before);
+    keeper.Poll();  // stood for a poll: written, the unknown key kept
+    const std::optional<app::SettingsText> written = app::ReadSettingsFile(path);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->Get("Zoom", "Percent"), "70");
+    EXPECT_EQ(written->Get("New", "K"), "1");
+
+    Form4->TrackBar1->SetPosition(80);
+    keeper.Finish();  // the end writes what has not been written yet
+    EXPECT_EQ(app::ReadSettingsFile(path)->Get("Zoom", "Percent"), "80");
+}
+
+TEST_F(RememberedStateTest, ASettingsFileThatCannotBeWrittenIsLeftAloneSilently) {
+    // Read-only: kept as it is.
+    const std::string readOnly = Folder.Write("ro.ini", {'[', 'Z', 'o', 'o', 'm', ']', '\n'});
+    SetFileAttributesW(ui::Wide(readOnly).c_str(), FILE_ATTRIBUTE_READONLY);
+    app::SettingsText text;
+    text.Set("Zoom", "Percent", "60");
+    EXPECT_FALSE(app::WriteSettingsFile(readOnly, text));
+    EXPECT_EQ(Read(readOnly), "\xEF\xBB\xBF[Zoom]\r\n");
+    SetFileAttributesW(ui::Wide(readOnly).c_str(), FILE_ATTRIBUTE_NORMAL);
+    // A file where its folder should be made.
+    Folder.Write("blocked", {'x'});
+    EXPECT_FALSE(app::WriteSettingsFile(Folder.Path("blocked\\Trapella.ini"), text));
+    // A folder that can be made, in a name beyond the ANSI code page.
+    const std::string unicode = Folder.Path("設定 ✓\\Trapella.ini");
+    EXPECT_TRUE(app::WriteSettingsFile(unicode, text));
+    EXPECT_EQ(app::ReadSettingsFile(unicode)->Get("Zoom", "Percent"), "60");
+    DeleteFileW(ui::Wide(unicode).c_str());
+    RemoveDirectoryW(ui::Wide(Folder.Path("設定 ✓")).c_str());
+    EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(RememberedStateTest, EachDialogStartsWhereItWasLastUsed) {
+    std::vector<ui::FileDialogRequest> requests;
+    std::string answer;
+    ui::TheSeam().FileDialog = [&](const ui::FileDialogRequest& r) -> std::optional<std::string> {
+        requests.push_back(r);
+        return answer;
+    };
+    answer = Folder.Write("a.bmp", {});  // an empty logo file loads as an empty picture
+    ui::Guarded([] { Form1->Button1->Click(); });
+    answer = Folder.Path("cut.bmp");
+    ui::Guarded([] { Form1->Button2->Click(); });
+    ui::Guarded([] { Form1->Button1->Click(); });
+    ui::Guarded([] { Form1->Button2->Click(); });
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].InitialDir, "");
+    EXPECT_EQ(requests[1].InitialDir, "");
+    EXPECT_EQ(requests[2].InitialDir, Folder.Path(""));
+    EXPECT_EQ(requests[3].InitialDir, Folder.Path(""));
+    const app::Settings now = app::CaptureSettings();
+    EXPECT_EQ(now.OpenFolder, Folder.Path(""));
+    EXPECT_EQ(now.SaveFolder, Folder.Path(""));
+}
