@@ -7,6 +7,8 @@
 
 #include <gif_lib.h>
 
+#include "gif/GifLzw.h"
+
 namespace spi {
 
 namespace {
@@ -198,6 +200,24 @@ Result Prepare(Source& source, GifHandle& handle, Layout& l) {
     return CheckSize(f.Width, f.Height, f.BitCount);
 }
 
+// The frame's data blocks, for the LZW decoder: the first as DGifGetCode gave it, then each
+// following one.
+struct Blocks {
+    GifFileType* Gif = nullptr;
+    GifByteType* First = nullptr;
+};
+
+bool NextBlock(void* context, const std::uint8_t*& data, std::size_t& size) {
+    Blocks& b = *static_cast<Blocks*>(context);
+    GifByteType* block = b.First;
+    b.First = nullptr;
+    if (!block && DGifGetCodeNext(b.Gif, &block) == GIF_ERROR) return false;
+    if (!block) return false;  // the terminator
+    data = block + 1;
+    size = block[0];
+    return true;
+}
+
 struct Pass {
     std::uint32_t First, Step;
 };
@@ -308,6 +328,17 @@ Result DecodeGif(const std::uint8_t* data, std::size_t size, PictureSink& sink) 
     MendCutShortData(source);
     Progress progress(sink, l.Format.Height, calls);
     if (!progress.Before(0)) return Result::Aborted;
+    // giflib reads the records; the pixels come from our own LZW decoder, which walks each code's
+    // string once where giflib walks it twice.
+    Blocks blocks{gif.get()};
+    int codeSize = 0;
+    if (calls && DGifGetCode(gif.get(), &codeSize, &blocks.First) == GIF_ERROR) return Failure(gif.get());
+    std::unique_ptr<GifLzw> lzw;
+    if (calls) {
+        lzw.reset(new (std::nothrow) GifLzw(codeSize, NextBlock, &blocks));
+        if (!lzw) return Result::NoMemory;
+        if (!lzw->Valid()) return Result::BrokenData;
+    }
     std::uint64_t call = 0, read = 0;
     bool failed = false;
     const auto passes = l.Interlaced ? std::begin(Interlaced) : std::begin(Progressive);
@@ -315,8 +346,8 @@ Result DecodeGif(const std::uint8_t* data, std::size_t size, PictureSink& sink) 
     for (auto p = passes; p != end && call < calls && !failed; ++p)
         for (std::uint32_t y = p->First; y < l.Height && call < calls; y += p->Step, ++call) {
             if (!progress.Before(call)) return Result::Aborted;
-            // A row the library fails on is left bare: how much of it was decoded is unknown.
-            if (DGifGetLine(gif.get(), line.get(), static_cast<int>(l.Width)) == GIF_ERROR) {
+            // A row the data fails in is left bare: how much of it was decoded is unknown.
+            if (!lzw->Row(line.get(), l.Width)) {
                 failed = true;
                 break;
             }
@@ -324,7 +355,7 @@ Result DecodeGif(const std::uint8_t* data, std::size_t size, PictureSink& sink) 
             if (y < l.VisibleHeight) PlaceRow(l, rows, y, line.get());
         }
     // Damaged or cut short before the first row: an error. After it: the rows read.
-    if (calls && read == 0) return Failure(gif.get());
+    if (calls && read == 0) return Result::BrokenData;
     progress.End();
     return Result::Ok;
 }

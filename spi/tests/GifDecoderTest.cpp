@@ -10,6 +10,8 @@
 #include "MemoryPicture.h"
 #include "gif/GifDecoder.h"
 
+#include <gif_lib.h>
+
 using namespace spitest;
 using spi::Result;
 
@@ -502,4 +504,69 @@ TEST(GifDecoder, ThousandsOfExtensionsBeforeTheFrameAreSkippedQuickly) {
     ASSERT_EQ(spi::DecodeGif(file.data(), file.size(), m), Result::Ok);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
     EXPECT_TRUE(SamePixels(p, m));  // the last control extension had no transparent index
+}
+
+namespace {
+
+// A frame LZW-compressed by giflib's own encoder (the system's libgif), as real files are: long
+// strings, a table that fills up and is cleared, codes up to 12 bits wide.
+Bytes EncodedByGiflib(int width, int height, int bits, bool interlaced, const std::vector<std::uint8_t>& pixels) {
+    Bytes file;
+    const auto write = [](GifFileType* gif, const GifByteType* data, int length) {
+        auto* out = static_cast<Bytes*>(gif->UserData);
+        out->insert(out->end(), data, data + length);
+        return length;
+    };
+    int error = 0;
+    GifFileType* gif = EGifOpen(&file, write, &error);
+    ColorMapObject* map = GifMakeMapObject(1 << bits, nullptr);
+    for (int i = 0; i < (1 << bits); ++i) map->Colors[i] = GifColorType{GifByteType(i), GifByteType(255 - i), GifByteType(i * 7)};
+    EGifPutScreenDesc(gif, width, height, bits, 0, map);
+    EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr);
+    // The encoder takes rows in the file's order: the passes' for an interlaced frame.
+    std::vector<int> order;
+    if (interlaced) {
+        for (const auto& [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+            for (int y = first; y < height; y += step) order.push_back(y);
+    } else {
+        for (int y = 0; y < height; ++y) order.push_back(y);
+    }
+    for (const int y : order) EGifPutLine(gif, const_cast<GifPixelType*>(&pixels[std::size_t(y) * width]), width);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return file;
+}
+
+}  // namespace
+
+TEST(GifDecoder, RealLzwDataDecodesToEveryPixel) {
+    const struct {
+        const char* Name;
+        int Width, Height, Bits;
+        bool Interlaced;
+        std::uint8_t (*Pixel)(int x, int y, unsigned noise);
+    } cases[] = {
+        // Noise fills the table again and again: clear codes and 12-bit codes.
+        {"noise, 8 bits", 613, 97, 8, false, [](int, int, unsigned n) { return std::uint8_t(n >> 24); }},
+        {"noise, 1 bit", 701, 61, 1, false, [](int, int, unsigned n) { return std::uint8_t(n >> 31); }},
+        {"noise, 3 bits, interlaced", 97, 83, 3, true, [](int, int, unsigned n) { return std::uint8_t(n >> 29); }},
+        // Flat runs: strings thousands of pixels long, across many rows.
+        {"flat", 4000, 50, 8, false, [](int, int, unsigned) { return std::uint8_t(7); }},
+        {"stripes", 1, 3000, 2, false, [](int, int y, unsigned) { return std::uint8_t(y / 40 % 4); }},
+        {"gradient", 1500, 40, 8, true, [](int x, int y, unsigned) { return std::uint8_t((x / 6 + y) & 0xFF); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::uint8_t> pixels;
+        unsigned noise = 12345;
+        for (int y = 0; y < c.Height; ++y)
+            for (int x = 0; x < c.Width; ++x) pixels.push_back(c.Pixel(x, y, noise = noise * 1103515245u + 12345u));
+        const Bytes file = EncodedByGiflib(c.Width, c.Height, c.Bits, c.Interlaced, pixels);
+        MemoryPicture m;
+        ASSERT_EQ(spi::DecodeGif(file.data(), file.size(), m), Result::Ok);
+        ASSERT_EQ(m.Format.Width, std::uint32_t(c.Width));
+        for (int y = 0; y < c.Height; ++y)
+            for (int x = 0; x < c.Width; ++x)
+                ASSERT_EQ(m.Index(x, y), pixels[std::size_t(y) * c.Width + x]) << x << ", " << y;
+    }
 }

@@ -1,13 +1,21 @@
 // libFuzzer target for the GIF plug-in's decoder: any input is refused before the rows are asked
 // for, with the same answer as the header alone gives, or decoded into the format the header
 // promised, every byte of the rows written (two decodes into memory starting 0x00 and 0xFF give
-// the same bytes), progress rising to (height, height).
+// the same bytes), progress rising to (height, height). Our LZW decoder also reads the first
+// frame's rows beside giflib's own: every row both read whole is the same.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
+
+#include <gif_lib.h>
 
 #include "common/Picture.h"
 #include "gif/GifDecoder.h"
+#include "gif/GifLzw.h"
 
 namespace {
 
@@ -73,9 +81,82 @@ bool PaddingIsZero(const Sink& s) {
     return true;
 }
 
+struct Memory {
+    const std::uint8_t* Data;
+    std::size_t Size, At = 0;
+};
+
+int ReadMemory(GifFileType* gif, GifByteType* out, int length) {
+    auto& m = *static_cast<Memory*>(gif->UserData);
+    const std::size_t n = std::min(static_cast<std::size_t>(length), m.Size - m.At);
+    std::memcpy(out, m.Data + m.At, n);
+    m.At += n;
+    return static_cast<int>(n);
+}
+
+// Opens the data as far as the first frame's descriptor; null when giflib can't.
+GifFileType* FirstFrame(Memory& m) {
+    int error = 0;
+    GifFileType* gif = DGifOpen(&m, ReadMemory, &error);
+    if (!gif) return nullptr;
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR || (type != EXTENSION_RECORD_TYPE && type != IMAGE_DESC_RECORD_TYPE))
+            break;
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) == GIF_ERROR || gif->Image.Width <= 0 || gif->Image.Height <= 0) break;
+            return gif;
+        }
+        int code;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) break;
+        while (block)
+            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) block = nullptr;
+    }
+    DGifCloseFile(gif, nullptr);
+    return nullptr;
+}
+
+bool NextBlock(void* context, const std::uint8_t*& data, std::size_t& size) {
+    auto* blocks = static_cast<std::pair<GifFileType*, GifByteType*>*>(context);
+    GifByteType* block = blocks->second;
+    blocks->second = nullptr;
+    if (!block && DGifGetCodeNext(blocks->first, &block) == GIF_ERROR) return false;
+    if (!block) return false;
+    data = block + 1;
+    size = block[0];
+    return true;
+}
+
+// The first frame's rows through giflib's line decoder and through ours, each from its own
+// reading of the data, compared as long as both read whole rows.
+void CompareWithGiflib(const std::uint8_t* data, std::size_t size) {
+    Memory theirs{data, size}, ours{data, size};
+    GifFileType* a = FirstFrame(theirs);
+    GifFileType* b = a ? FirstFrame(ours) : nullptr;
+    if (b) {
+        const int width = a->Image.Width;
+        const int rows = std::min(a->Image.Height, (1 << 20) / width + 1);  // a few MB of work at most
+        std::pair<GifFileType*, GifByteType*> blocks{b, nullptr};
+        int codeSize = 0;
+        if (DGifGetCode(b, &codeSize, &blocks.second) != GIF_ERROR) {
+            auto lzw = std::make_unique<spi::GifLzw>(codeSize, NextBlock, &blocks);
+            std::vector<std::uint8_t> line(static_cast<std::size_t>(width)), mine(line.size());
+            for (int y = 0; y < rows; ++y) {
+                if (DGifGetLine(a, line.data(), width) == GIF_ERROR || !lzw->Row(mine.data(), static_cast<std::uint32_t>(width)))
+                    break;
+                Check(line == mine);
+            }
+        }
+    }
+    if (a) DGifCloseFile(a, nullptr);
+    if (b) DGifCloseFile(b, nullptr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    CompareWithGiflib(data, size);
     spi::PictureFormat header;
     const Result read = spi::ReadGifFormat(data, size, header);
     Sink a(0x00);

@@ -1,0 +1,50 @@
+#pragma once
+// GIF's LZW: a frame's codes, packed least significant bit first into sub-blocks, turned into
+// pixel values row by row. Each code's string is written straight into the row from its last
+// byte back along the table's chain, so every pixel costs one step; a string that runs past the
+// row's end is kept for the next row. The table holds each entry's length, so a string is walked
+// once (giflib walks it twice, once more for its first byte).
+#include <cstddef>
+#include <cstdint>
+
+namespace spi {
+
+class GifLzw {
+public:
+    // The next sub-block's bytes; false when there are no more.
+    using NextBlock = bool (*)(void* context, const std::uint8_t*& data, std::size_t& size);
+
+    // minimumCodeSize: the data's first byte; pixel values are bytes, so at most 8.
+    GifLzw(int minimumCodeSize, NextBlock next, void* context);
+    bool Valid() const { return clear_ != 0; }
+
+    // The next count pixel values into out. False when the data ends (its end code or its last
+    // block) or breaks (a code the table does not hold yet) before they are all there: how much
+    // of out was written is then unknown.
+    bool Row(std::uint8_t* out, std::uint32_t count);
+
+private:
+    static constexpr int MaxCodes = 4096;
+    void Reset();
+    bool Code(unsigned& code);
+
+    NextBlock next_;
+    void* context_;
+    const std::uint8_t* block_ = nullptr;
+    std::size_t left_ = 0;  // bytes of the block not yet taken
+    std::uint32_t bits_ = 0;
+    int bitCount_ = 0;
+
+    unsigned clear_ = 0, minimumWidth_ = 0;
+    unsigned width_ = 0, nextCode_ = 0, previous_ = 0;
+    bool hasPrevious_ = false;
+    std::uint16_t prefix_[MaxCodes];
+    std::uint8_t suffix_[MaxCodes];
+    std::uint8_t first_[MaxCodes];
+    std::uint16_t length_[MaxCodes];
+    // The end of a string that ran past the last row.
+    std::uint8_t pending_[MaxCodes];
+    std::uint32_t pendingAt_ = 0, pendingEnd_ = 0;
+};
+
+}  // namespace spi
