@@ -21,20 +21,7 @@ constexpr std::uint32_t White = 0xFFFFFF, Black = 0;
 
 std::uint32_t Rgb(const GifColour& c) { return std::uint32_t(c.Red) << 16 | c.Green << 8 | c.Blue; }
 
-// The colour our picture shows at (x, y): through the palette for palette formats.
-std::uint32_t Shown(const MemoryPicture& m, int x, int y) {
-    if (m.Format.BitCount == 24) return m.Rgb(x, y);
-    const spi::PaletteEntry e = m.Format.Palette[m.Index(x, y)];
-    return std::uint32_t(e.Red) << 16 | e.Green << 8 | e.Blue;
-}
 
-bool PaddingIsZero(const MemoryPicture& m) {
-    const std::size_t used = (std::size_t(m.Format.Width) * m.Format.BitCount + 7) / 8;
-    for (std::uint32_t y = 0; y < m.Format.Height; ++y)
-        for (std::size_t i = used; i < m.Format.Stride(); ++i)
-            if (m.Row(static_cast<int>(y))[i] != 0) return false;
-    return true;
-}
 
 // The entry of a map as the file holds it; entries past it are black.
 std::uint32_t Entry(const std::vector<GifColour>& map, int i) {
@@ -65,9 +52,9 @@ std::uint32_t Expected(const GifPicture& p, int x, int y) {
 ::testing::AssertionResult SamePixels(const GifPicture& p, const MemoryPicture& m) {
     for (int y = 0; y < p.Height; ++y)
         for (int x = 0; x < p.Width; ++x)
-            if (Shown(m, x, y) != Expected(p, x, y))
+            if (m.Shown(x, y) != Expected(p, x, y))
                 return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") shows " << std::hex
-                                                     << Shown(m, x, y) << ", expected " << Expected(p, x, y);
+                                                     << m.Shown(x, y) << ", expected " << Expected(p, x, y);
     return ::testing::AssertionSuccess();
 }
 
@@ -232,7 +219,7 @@ TEST(GifDecoder, TheFirstFrameShowsOnItsScreen) {
         EXPECT_EQ(m.Format.XDpi, 0);
         EXPECT_EQ(m.Format.YDpi, 0);
         EXPECT_TRUE(SamePixels(p, m));
-        EXPECT_TRUE(PaddingIsZero(m));
+        EXPECT_TRUE(m.PaddingIsZero());
 
         const GifFrame& f = p.Frames.front();
         if (c.BitCount == 8) {
@@ -325,7 +312,7 @@ TEST(GifDecoder, CutShortFilesKeepTheRowsReadAndShowBareScreenForTheRest) {
             std::size_t rows = 0;
             while (rows < order.size() && [&] {
                 for (int x = 0; x < p.Width; ++x)
-                    if (Shown(a, x, f.Top + order[rows]) != Expected(p, x, f.Top + order[rows])) return false;
+                    if (a.Shown(x, f.Top + order[rows]) != Expected(p, x, f.Top + order[rows])) return false;
                 return true;
             }())
                 ++rows;
@@ -335,7 +322,7 @@ TEST(GifDecoder, CutShortFilesKeepTheRowsReadAndShowBareScreenForTheRest) {
                 const bool read = y >= f.Top && std::find(order.begin(), order.begin() + std::ptrdiff_t(rows), y - f.Top) !=
                                                     order.begin() + std::ptrdiff_t(rows);
                 for (int x = 0; x < p.Width; ++x)
-                    ASSERT_EQ(Shown(a, x, y), read ? Expected(p, x, y) : BareScreen(p)) << x << ", " << y;
+                    ASSERT_EQ(a.Shown(x, y), read ? Expected(p, x, y) : BareScreen(p)) << x << ", " << y;
             }
             // Without its trailer, or its data's terminator too, the file is whole.
             if (size + 2 >= whole.size()) {
@@ -371,7 +358,7 @@ TEST(GifDecoder, CutShortFullMapCoveringTheScreenEndsInTheNearestColour) {
     for (int i = 1; i < 256; ++i)
         if (distance(Entry(f.LocalMap, i), BareScreen(p)) < distance(Entry(f.LocalMap, nearest), BareScreen(p))) nearest = i;
     for (int x = 0; x < p.Width; ++x) {
-        EXPECT_EQ(Shown(m, x, 0), Expected(p, x, 0)) << x;
+        EXPECT_EQ(m.Shown(x, 0), Expected(p, x, 0)) << x;
         EXPECT_EQ(int(m.Index(x, p.Height - 1)), nearest) << x;
     }
 }

@@ -134,13 +134,6 @@ Image AsImage(const MemoryPicture& m) {
     return ::testing::AssertionSuccess();
 }
 
-bool PaddingIsZero(const MemoryPicture& m) {
-    const std::size_t used = std::size_t(m.Format.Width) * m.Format.BitCount / 8;
-    for (std::uint32_t y = 0; y < m.Format.Height; ++y)
-        for (std::size_t i = used; i < m.Format.Stride(); ++i)
-            if (m.Row(int(y))[i] != 0) return false;
-    return true;
-}
 
 // Samples that change across the picture and between neighbours.
 JpegPicture Pattern(int width, int height, J_COLOR_SPACE input) {
@@ -201,7 +194,7 @@ TEST(JpegDecoder, EveryColourModelDecodesAsTheLibraryDecodesIt) {
                 EXPECT_EQ(m.Format.Palette[i], (spi::PaletteEntry{v, v, v, 0})) << i;
             }
         }
-        EXPECT_TRUE(PaddingIsZero(m));
+        EXPECT_TRUE(m.PaddingIsZero());
         spi::PictureFormat format;
         ASSERT_EQ(spi::ReadJpegFormat(file.data(), file.size(), format), Result::Ok);
         EXPECT_EQ(format.Width, m.Format.Width);
@@ -282,7 +275,7 @@ TEST(JpegDecoder, ExifOrientationTurnsThePictureUpright) {
                 } else {
                     EXPECT_TRUE(SameImage(Upright(Reference(file, input), orientation), ours));
                 }
-                EXPECT_TRUE(PaddingIsZero(m));
+                EXPECT_TRUE(m.PaddingIsZero());
                 spi::PictureFormat format;
                 ASSERT_EQ(spi::ReadJpegFormat(file.data(), file.size(), format), Result::Ok);
                 EXPECT_EQ(format.Width, std::uint32_t(orientation >= 5 ? size.Height : size.Width));
@@ -378,7 +371,7 @@ TEST(JpegDecoder, CutShortFilesKeepTheRowsReadAndWhitenTheRest) {
         } else {
             EXPECT_EQ(read, stored.Height);
         }
-        EXPECT_TRUE(PaddingIsZero(m));
+        EXPECT_TRUE(m.PaddingIsZero());
     }
 }
 

@@ -40,6 +40,20 @@ public:
         const std::uint8_t* p = Row(y) + 3 * x;
         return std::uint32_t(p[2]) << 16 | p[1] << 8 | p[0];
     }
+    // The colour shown at (x, y) as 0xRRGGBB: through the palette for palette formats.
+    std::uint32_t Shown(int x, int y) const {
+        if (Format.BitCount == 24) return Rgb(x, y);
+        const spi::PaletteEntry e = Format.Palette[Index(x, y)];
+        return std::uint32_t(e.Red) << 16 | e.Green << 8 | e.Blue;
+    }
+    // The bytes after the last pixel of each row, up to the 4-byte boundary, are zero.
+    bool PaddingIsZero() const {
+        const std::size_t used = (std::size_t(Format.Width) * Format.BitCount + 7) / 8;
+        for (std::uint32_t y = 0; y < Format.Height; ++y)
+            for (std::size_t i = used; i < Format.Stride(); ++i)
+                if (Row(static_cast<int>(y))[i] != 0) return false;
+        return true;
+    }
     // The palette index of a 1, 4 or 8-bit picture.
     unsigned Index(int x, int y) const {
         const unsigned bits = Format.BitCount;

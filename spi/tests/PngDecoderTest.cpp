@@ -12,21 +12,7 @@ using spi::Result;
 
 namespace {
 
-// The colour our picture shows at (x, y): through the palette for palette formats.
-std::uint32_t Shown(const MemoryPicture& m, int x, int y) {
-    if (m.Format.BitCount == 24) return m.Rgb(x, y);
-    const spi::PaletteEntry e = m.Format.Palette[m.Index(x, y)];
-    return std::uint32_t(e.Red) << 16 | e.Green << 8 | e.Blue;
-}
 
-// The bytes after the last pixel of each row, up to the 4-byte boundary.
-bool PaddingIsZero(const MemoryPicture& m) {
-    const std::size_t used = (std::size_t(m.Format.Width) * m.Format.BitCount + 7) / 8;
-    for (std::uint32_t y = 0; y < m.Format.Height; ++y)
-        for (std::size_t i = used; i < m.Format.Stride(); ++i)
-            if (m.Row(static_cast<int>(y))[i] != 0) return false;
-    return true;
-}
 
 struct Kind {
     const char* Name;
@@ -71,9 +57,9 @@ PngPicture Make(const Kind& k, int width, int height, bool interlaced) {
 ::testing::AssertionResult SamePixels(const PngPicture& p, const MemoryPicture& m) {
     for (int y = 0; y < p.Height; ++y)
         for (int x = 0; x < p.Width; ++x) {
-            if (Shown(m, x, y) != ShownColour(p, x, y))
+            if (m.Shown(x, y) != ShownColour(p, x, y))
                 return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") shows " << std::hex
-                                                     << Shown(m, x, y) << ", expected " << ShownColour(p, x, y);
+                                                     << m.Shown(x, y) << ", expected " << ShownColour(p, x, y);
             if (p.ColourType == PNG_COLOR_TYPE_PALETTE && m.Index(x, y) != p.At(x, y, 0))
                 return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") has index " << m.Index(x, y);
         }
@@ -107,7 +93,7 @@ TEST(PngDecoder, EveryColourTypeDepthAndInterlaceGivesTheShownPixels) {
                         EXPECT_EQ(m.Format.Palette[i], spi::PaletteEntry{}) << i;
                 }
                 EXPECT_TRUE(SamePixels(p, m));
-                EXPECT_TRUE(PaddingIsZero(m));
+                EXPECT_TRUE(m.PaddingIsZero());
 
                 spi::PictureFormat format;
                 ASSERT_EQ(spi::ReadPngFormat(file.data(), file.size(), format), Result::Ok);
@@ -196,13 +182,13 @@ TEST(PngDecoder, CutShortFilesKeepTheRowsReadAndBlankTheRest) {
             int y = 0;
             for (; y < c.Picture.Height; ++y) {
                 bool same = true;
-                for (int x = 0; x < c.Picture.Width; ++x) same = same && Shown(m, x, y) == ShownColour(c.Picture, x, y);
+                for (int x = 0; x < c.Picture.Width; ++x) same = same && m.Shown(x, y) == ShownColour(c.Picture, x, y);
                 if (!same) break;
                 ++right;
             }
             for (; y < c.Picture.Height; ++y)
                 for (int x = 0; x < c.Picture.Width; ++x) {
-                    ASSERT_EQ(Shown(m, x, y), blank) << x << ", " << y;
+                    ASSERT_EQ(m.Shown(x, y), blank) << x << ", " << y;
                     if (isPalette) {
                         ASSERT_EQ(m.Index(x, y), 0u);
                     }
@@ -213,7 +199,7 @@ TEST(PngDecoder, CutShortFilesKeepTheRowsReadAndBlankTheRest) {
             // of its pass; what no pass reached is white.
             for (int y = 0; y < c.Picture.Height; ++y)
                 for (int x = 0; x < c.Picture.Width; ++x) {
-                    const std::uint32_t shown = Shown(m, x, y);
+                    const std::uint32_t shown = m.Shown(x, y);
                     bool fromBlock = false;
                     for (int fromY = y; fromY >= 0 && fromY > y - 8; --fromY)
                         for (int fromX = x; fromX >= 0 && fromX > x - 8; --fromX)
@@ -231,7 +217,7 @@ TEST(PngDecoder, CutShortFilesKeepTheRowsReadAndBlankTheRest) {
         if (!c.Picture.Interlaced) {
             EXPECT_GT(blanked, 0);
         }
-        EXPECT_TRUE(PaddingIsZero(m));
+        EXPECT_TRUE(m.PaddingIsZero());
     }
 }
 
@@ -309,7 +295,7 @@ TEST(PngDecoder, TheLargestSidesAndBudgetAreAccepted) {
     const Bytes file = WritePng(wide);
     MemoryPicture m;
     ASSERT_EQ(spi::DecodePng(file.data(), file.size(), m), Result::Ok);
-    EXPECT_EQ(Shown(m, 65499, 0), ShownColour(wide, 65499, 0));
+    EXPECT_EQ(m.Shown(65499, 0), ShownColour(wide, 65499, 0));
     spi::PictureFormat format;
     const Bytes tall = WithHeader(WritePng(PatternPng(8, 8, PNG_COLOR_TYPE_RGB, 8)), 65500, 2732);
     ASSERT_EQ(spi::ReadPngFormat(tall.data(), tall.size(), format), Result::Ok);

@@ -21,14 +21,6 @@ constexpr std::uint32_t White = 0xFFFFFF;
 
 Result Decode(const Bytes& file, spi::PictureSink& sink) { return spi::DecodeWebp(file.data(), file.size(), sink); }
 
-// The bytes after the last pixel of each row, up to the 4-byte boundary.
-bool PaddingIsZero(const MemoryPicture& m) {
-    const std::size_t used = std::size_t(m.Format.Width) * 3;
-    for (std::uint32_t y = 0; y < m.Format.Height; ++y)
-        for (std::size_t i = used; i < m.Format.Stride(); ++i)
-            if (m.Row(static_cast<int>(y))[i] != 0) return false;
-    return true;
-}
 
 // Every pixel of the decoded picture against the expected ones.
 ::testing::AssertionResult SamePixels(const MemoryPicture& m, const Shown& expected) {
@@ -78,7 +70,7 @@ TEST(WebpDecoder, EveryKindAndSizeShowsWhatLibwebpShows) {
             if (k.Lossless) {
                 EXPECT_TRUE(SamePixels(m, SourceShown(p)));
             }
-            EXPECT_TRUE(PaddingIsZero(m));
+            EXPECT_TRUE(m.PaddingIsZero());
 
             spi::PictureFormat format;
             ASSERT_EQ(spi::ReadWebpFormat(file.data(), file.size(), format), Result::Ok);
@@ -109,7 +101,7 @@ TEST(WebpDecoder, AnimationsShowTheirFirstFrameOnTheCanvas) {
         MemoryPicture m;
         ASSERT_EQ(Decode(file, m), Result::Ok);
         EXPECT_TRUE(SamePixels(m, AnimationShown(file)));
-        EXPECT_TRUE(PaddingIsZero(m));
+        EXPECT_TRUE(m.PaddingIsZero());
         // The same without libwebp's animation decoder: the still frame at its place, white around.
         const FrameOnCanvas& first = c.Frames.front();
         const Shown frame = LibwebpShown(first.Still);
@@ -261,7 +253,7 @@ TEST(WebpDecoder, CutShortFilesKeepTheRowsDecodedAndWhitenTheRest) {
             }
             EXPECT_GT(right, 32);
             EXPECT_GT(white, 0);
-            EXPECT_TRUE(PaddingIsZero(m));
+            EXPECT_TRUE(m.PaddingIsZero());
         }
         MemoryPicture m;
         EXPECT_EQ(Decode(Bytes(f.File.begin(), f.File.begin() + 40), m), Result::BrokenData) << f.Name;

@@ -43,16 +43,7 @@ wait_for gone >/dev/null
 drag_window "$cut" 40 40  # takes input again after the dialog
 
 # --- The size dialog takes typing at once; a frame drag keeps the ratio -------------------------
-eval "$(geometry "$cut")"
-xdotool mousemove $((X + 100)) $((Y + 100)) click 3
-sleep 0.5
-xdotool key Up Return  # the last item, "自由サイズ"
-wait_for window '^画像サイズ$' >/dev/null
-sleep 0.3
-xdotool type --delay 15 200
-xdotool key Tab
-xdotool type --delay 15 100
-xdotool key Tab space
+free_size "$cut" 200 100
 wait_for window '^切り出し範囲\(200,100\)$' >/dev/null || fail "the free size 200x100 was not taken"
 eval "$(geometry "$cut")"
 [ "$WIDTH"x"$HEIGHT" = 208x127 ] || fail "cut-out window is ${WIDTH}x${HEIGHT} after the free size"

@@ -122,6 +122,22 @@ save_cut() {  # main window, path
   wait_for written >/dev/null || fail "$2 was not written"
 }
 
+# Sets a free size through the cut-out window's real menu ("自由サイズ", its last item) and the
+# size dialog, typing the width and height and pressing "決定".
+free_size() {  # cut-out window, width, height
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(geometry "$1")"
+  xdotool mousemove $((X + 100)) $((Y + 100)) click 3
+  sleep 0.5
+  xdotool key Up Return
+  wait_for window '^画像サイズ$' >/dev/null
+  sleep 0.3
+  xdotool type --delay 15 "$2"
+  xdotool key Tab
+  xdotool type --delay 15 "$3"
+  xdotool key Tab space
+}
+
 # Types a path into the file dialog whose title matches the pattern and confirms it.
 answer_dialog() {
   wait_for window "$1" >/dev/null

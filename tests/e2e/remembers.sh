@@ -50,16 +50,7 @@ start_windows "$exe"
 label_shot "$zoom" "$work/label-100.png"
 designed_cut=$(place "$cut")
 
-eval "$(geometry "$cut")"
-xdotool mousemove $((X + 100)) $((Y + 100)) click 3
-sleep 0.5
-xdotool key Up Return  # the last item, "自由サイズ"
-wait_for window '^画像サイズ$' >/dev/null
-sleep 0.3
-xdotool type --delay 15 300
-xdotool key Tab
-xdotool type --delay 15 200
-xdotool key Tab space
+free_size "$cut" 300 200
 wait_for window '^切り出し範囲\(300,200\)$' >/dev/null || fail "the free size 300x200 was not taken"
 drag_window "$zoom" 250 640  # first: at its designed place it covers the cut-out's caption
 drag_window "$cut" 420 330

@@ -13,6 +13,7 @@
 
 #include <gif_lib.h>
 
+#include "DecoderChecks.h"
 #include "common/Picture.h"
 #include "gif/GifDecoder.h"
 #include "gif/GifLzw.h"
@@ -21,9 +22,7 @@ namespace {
 
 using spi::Result;
 
-void Check(bool condition) {
-    if (!condition) __builtin_trap();
-}
+using fuzzcheck::Check;
 
 // Larger pictures are refused as a host without the memory would: the fuzzer stays quick.
 constexpr std::uint64_t MaxBytes = 4u << 20;
@@ -73,13 +72,6 @@ bool SameFormat(const spi::PictureFormat& a, const spi::PictureFormat& b) {
     return true;
 }
 
-bool PaddingIsZero(const Sink& s) {
-    const std::uint64_t used = (std::uint64_t{s.Format.Width} * s.Format.BitCount + 7) / 8;
-    for (std::uint64_t y = 0; y < s.Format.Height; ++y)
-        for (std::uint64_t i = used; i < s.Format.Stride(); ++i)
-            if (s.Bits[static_cast<std::size_t>(y * s.Format.Stride() + i)] != 0) return false;
-    return true;
-}
 
 struct Memory {
     const std::uint8_t* Data;
@@ -175,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Check(!a.Reports.empty() && a.Reports.front() == 0 && a.Reports.back() == static_cast<int>(header.Height));
-    Check(PaddingIsZero(a));
+    Check(fuzzcheck::PaddingIsZero(a.Format, a.Bits));
     Sink b(0xFF);
     Check(spi::DecodeGif(data, size, b) == Result::Ok && a.Bits == b.Bits);
     return 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "DecoderChecks.h"
 #include "common/Picture.h"
 #include "webp/WebpDecoder.h"
 
@@ -13,9 +14,7 @@ namespace {
 
 using spi::Result;
 
-void Check(bool condition) {
-    if (!condition) __builtin_trap();
-}
+using fuzzcheck::Check;
 
 // Larger pictures are refused as a host without the memory would: the fuzzer stays quick.
 constexpr std::uint64_t MaxBytes = 8u << 20;
@@ -57,13 +56,6 @@ private:
     std::uint8_t start_;
 };
 
-bool PaddingIsZero(const Sink& s) {
-    const std::uint64_t used = std::uint64_t{s.Format.Width} * 3;
-    for (std::uint64_t y = 0; y < s.Format.Height; ++y)
-        for (std::uint64_t i = used; i < s.Format.Stride(); ++i)
-            if (s.Bits[static_cast<std::size_t>(y * s.Format.Stride() + i)] != 0) return false;
-    return true;
-}
 
 }  // namespace
 
@@ -86,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(a.RowsAsked == 1 && !a.Refused);
     Check(!a.Reports.empty() && a.Reports.front() == 0 && a.Reports.back() == static_cast<int>(header.Height));
-    Check(PaddingIsZero(a));
+    Check(fuzzcheck::PaddingIsZero(a.Format, a.Bits));
     Sink b(0xFF);
     Check(spi::DecodeWebp(data, size, b) == Result::Ok);
     Check(a.Bits == b.Bits && a.Reports == b.Reports);

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "Encoders.h"
+#include "HostCalls.h"
 #include "PluginFolder.h"
 #include "TempFolder.h"
-#include "graphics/DibBlocks.h"
 #include "plugins/TSPlug.h"
 
 using namespace spitest;
@@ -33,18 +33,7 @@ protected:
     TempFolder Folder;
 };
 
-// A 24-bit picture from the host's decode as 0xRRGGBB.
-std::uint32_t Rgb(const graphics::TBitmap& b, int x, int y) {
-    const graphics::TColor c = b.Pixel(x, y);
-    return std::uint32_t(graphics::GetR(c)) << 16 | graphics::GetG(c) << 8 | graphics::GetB(c);
-}
 
-int Distance(std::uint32_t a, std::uint32_t b) {
-    int worst = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        worst = std::max(worst, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
-    return worst;
-}
 
 // A JPEG of smooth colours at the best quality: decodes within a few steps of its samples.
 JpegPicture SmoothJpeg(int width, int height, J_COLOR_SPACE input) {
@@ -65,15 +54,6 @@ std::uint32_t JpegSample(const JpegPicture& p, int x, int y) {
     return p.Components() == 1 ? s[0] * 0x010101u : std::uint32_t(s[0]) << 16 | s[1] << 8 | s[2];
 }
 
-// The two blocks a GetPicture handed over, turned into a bitmap as the host does; freed.
-bool FromBlocks(HANDLE info, HANDLE bits, graphics::TBitmap& bitmap) {
-    const auto* i = static_cast<const std::uint8_t*>(LocalLock(info));
-    const auto* b = static_cast<const std::uint8_t*>(LocalLock(bits));
-    const bool ok = graphics::DibFromBlocks(i, LocalSize(info), b, LocalSize(bits), bitmap);
-    LocalUnlock(info), LocalUnlock(bits);
-    LocalFree(info), LocalFree(bits);
-    return ok;
-}
 
 }  // namespace
 
@@ -228,20 +208,6 @@ TEST_F(PluginHostTest, PicturesAreReadFromMemoryOrFromAFileAtAnOffset) {
     }
 }
 
-namespace {
-
-struct Reports {
-    std::vector<std::pair<int, int>> Calls;
-    int StopAt = -1;  // the call that answers "stop"
-};
-
-int __stdcall Record(int num, int denom, std::intptr_t data) {
-    auto* r = reinterpret_cast<Reports*>(data);
-    r->Calls.emplace_back(num, denom);
-    return int(r->Calls.size()) - 1 == r->StopAt ? 1 : 0;
-}
-
-}  // namespace
 
 TEST_F(PluginHostTest, ProgressIsReportedPerBandAndAStopFreesEverything) {
     const std::vector<std::uint8_t> png = WritePng(PatternPng(40, 200, PNG_COLOR_TYPE_RGB, 8));

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "HostCalls.h"
 #include "PluginFolder.h"
 #include "TempFolder.h"
-#include "graphics/DibBlocks.h"
 #include "plugins/TSPlug.h"
+
+using namespace spitest;
 
 namespace {
 
@@ -107,38 +109,6 @@ protected:
     const plugins::TPlug* Gif = nullptr;
     TempFolder Folder;
 };
-
-std::uint32_t Rgb(const graphics::TBitmap& b, int x, int y) {
-    const graphics::TColor c = b.Pixel(x, y);
-    return std::uint32_t(graphics::GetR(c)) << 16 | graphics::GetG(c) << 8 | graphics::GetB(c);
-}
-
-int Distance(std::uint32_t a, std::uint32_t b) {
-    int worst = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        worst = std::max(worst, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
-    return worst;
-}
-
-bool FromBlocks(HANDLE info, HANDLE bits, graphics::TBitmap& bitmap) {
-    const auto* i = static_cast<const std::uint8_t*>(LocalLock(info));
-    const auto* b = static_cast<const std::uint8_t*>(LocalLock(bits));
-    const bool ok = graphics::DibFromBlocks(i, LocalSize(info), b, LocalSize(bits), bitmap);
-    LocalUnlock(info), LocalUnlock(bits);
-    LocalFree(info), LocalFree(bits);
-    return ok;
-}
-
-struct Reports {
-    std::vector<std::pair<int, int>> Calls;
-    int StopAt = -1;
-};
-
-int __stdcall Record(int num, int denom, std::intptr_t data) {
-    auto* r = reinterpret_cast<Reports*>(data);
-    r->Calls.emplace_back(num, denom);
-    return int(r->Calls.size()) - 1 == r->StopAt ? 1 : 0;
-}
 
 }  // namespace
 
