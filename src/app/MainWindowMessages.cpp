@@ -2,6 +2,7 @@
 // during the start-up scan.
 #include <utility>
 
+#include "app/RememberedState.h"
 #include "app/Unit1.h"
 #include "ui/Win.h"
 
@@ -42,5 +43,7 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         TellFaultedPlugIns();
         return 0;
     }
+    // Windows is ending the session: the program ends without its windows being closed.
+    if (message == WM_ENDSESSION && wParam && app::TheSettingsKeeper) app::TheSettingsKeeper->Finish();
     return TForm::WndProc(message, wParam, lParam);
 }

@@ -153,3 +153,17 @@ TEST_F(RememberedStateTest, EachDialogStartsWhereItWasLastUsed) {
     EXPECT_EQ(now.OpenFolder, Folder.Path(""));
     EXPECT_EQ(now.SaveFolder, Folder.Path(""));
 }
+
+TEST_F(RememberedStateTest, TheEndOfTheWindowsSessionWritesWhatChanged) {
+    const std::string path = Folder.Path("Trapella.ini");
+    app::SettingsKeeper keeper(path, app::SettingsText{}, false);
+    app::TheSettingsKeeper = &keeper;
+    Form4->TrackBar1->SetPosition(30);
+    SendMessageW(Form1->Handle(), WM_ENDSESSION, FALSE, 0);  // the session goes on: nothing
+    EXPECT_FALSE(app::ReadSettingsFile(path));
+    SendMessageW(Form1->Handle(), WM_ENDSESSION, TRUE, 0);
+    app::TheSettingsKeeper = nullptr;
+    const std::optional<app::SettingsText> written = app::ReadSettingsFile(path);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->Get("Zoom", "Percent"), "30");
+}
