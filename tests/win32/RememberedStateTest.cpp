@@ -167,3 +167,20 @@ TEST_F(RememberedStateTest, TheEndOfTheWindowsSessionWritesWhatChanged) {
     ASSERT_TRUE(written);
     EXPECT_EQ(written->Get("Zoom", "Percent"), "30");
 }
+
+TEST_F(RememberedStateTest, AMaximisedMainWindowKeepsItsNormalPlaceAndSize) {
+    Form1->SetBounds(50, 60, 700, 500);
+    Form1->Show();
+    ShowWindow(Form1->Handle(), SW_MAXIMIZE);
+    Pump();
+    const app::Settings s = app::CaptureSettings();
+    EXPECT_TRUE(s.MainMaximised);
+    EXPECT_EQ(s.MainPlace, (app::Settings::Point{50, 60}));
+    EXPECT_EQ(s.MainSize, (app::Settings::Size{700, 500}));
+    // Put back as remembered: not maximised, at its normal place.
+    app::Settings normal = s;
+    normal.MainMaximised = false;
+    app::ApplySettings(normal);
+    EXPECT_FALSE(IsZoomed(Form1->Handle()));
+    EXPECT_EQ(app::CaptureSettings().MainSize, (app::Settings::Size{700, 500}));
+}
