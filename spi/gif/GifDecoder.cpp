@@ -15,8 +15,7 @@ namespace {
 
 // The whole file is in memory. A frame's chain of data blocks cut short by the end of the file
 // reads as if it ended properly there: the last block's length says what is left of it, and a
-// terminator follows. The decoder then keeps every row the data holds, and the library's
-// skipping to the terminator after the last row does not fail on a missing one.
+// terminator follows. The decoder then keeps every row the data holds.
 struct Source {
     const std::uint8_t* Data = nullptr;
     std::size_t Size = 0, Position = 0;
@@ -201,18 +200,23 @@ Result Prepare(Source& source, GifHandle& handle, Layout& l) {
 }
 
 // The frame's data blocks, for the LZW decoder: the first as DGifGetCode gave it, then each
-// following one.
+// following one, up to the terminator and never past it.
 struct Blocks {
     GifFileType* Gif = nullptr;
     GifByteType* First = nullptr;
+    bool Ended = false;
 };
 
 bool NextBlock(void* context, const std::uint8_t*& data, std::size_t& size) {
     Blocks& b = *static_cast<Blocks*>(context);
+    if (b.Ended) return false;
     GifByteType* block = b.First;
     b.First = nullptr;
-    if (!block && DGifGetCodeNext(b.Gif, &block) == GIF_ERROR) return false;
-    if (!block) return false;  // the terminator
+    if (!block && DGifGetCodeNext(b.Gif, &block) == GIF_ERROR) block = nullptr;
+    if (!block) {  // the terminator, or data that fails
+        b.Ended = true;
+        return false;
+    }
     data = block + 1;
     size = block[0];
     return true;
@@ -333,6 +337,7 @@ Result DecodeGif(const std::uint8_t* data, std::size_t size, PictureSink& sink) 
     Blocks blocks{gif.get()};
     int codeSize = 0;
     if (calls && DGifGetCode(gif.get(), &codeSize, &blocks.First) == GIF_ERROR) return Failure(gif.get());
+    blocks.Ended = !blocks.First;  // a frame of no data at all
     std::unique_ptr<GifLzw> lzw;
     if (calls) {
         lzw.reset(new (std::nothrow) GifLzw(codeSize, NextBlock, &blocks));

@@ -5,7 +5,7 @@
 namespace spi {
 
 GifLzw::GifLzw(int minimumCodeSize, NextBlock next, void* context) : next_(next), context_(context) {
-    if (minimumCodeSize < 1 || minimumCodeSize > 8) return;
+    if (minimumCodeSize < 0 || minimumCodeSize > 8) return;
     clear_ = 1u << minimumCodeSize;
     minimumWidth_ = static_cast<unsigned>(minimumCodeSize) + 1;
     for (unsigned c = 0; c < clear_; ++c) {
@@ -41,12 +41,18 @@ bool GifLzw::Row(std::uint8_t* out, std::uint32_t count) {
     while (pendingAt_ < pendingEnd_ && i < count) out[i++] = pending_[pendingAt_++];
     while (i < count) {
         unsigned code = 0;
-        if (!Code(code)) return false;
+        if (!Code(code)) {
+            stopped_ = Stop::NoMoreData;
+            return false;
+        }
         if (code == clear_) {
             Reset();
             continue;
         }
-        if (code == clear_ + 1) return false;  // the end, before the row's
+        if (code == clear_ + 1) {  // the end, before the row's
+            stopped_ = Stop::EndCode;
+            return false;
+        }
         if (code < nextCode_) {
             if (hasPrevious_ && nextCode_ < MaxCodes) {
                 prefix_[nextCode_] = static_cast<std::uint16_t>(previous_);
@@ -63,9 +69,12 @@ bool GifLzw::Row(std::uint8_t* out, std::uint32_t count) {
             length_[nextCode_] = static_cast<std::uint16_t>(length_[previous_] + 1);
             ++nextCode_;
         } else {
-            return false;  // not in the table: broken data
+            stopped_ = Stop::UndefinedCode;
+            return false;
         }
-        if (nextCode_ == (1u << width_) && width_ < 12) ++width_;
+        // The codes widen once the next entry needs another bit (at once, for a code size of 0
+        // or 1, where the first entries lie past the first width).
+        if (nextCode_ >= (1u << width_) && width_ < 12) ++width_;
         previous_ = code;
         hasPrevious_ = true;
 

@@ -14,14 +14,19 @@ public:
     // The next sub-block's bytes; false when there are no more.
     using NextBlock = bool (*)(void* context, const std::uint8_t*& data, std::size_t& size);
 
-    // minimumCodeSize: the data's first byte; pixel values are bytes, so at most 8.
+    // minimumCodeSize: the data's first byte; pixel values are bytes, so at most 8 (0 works as
+    // giflib reads it: one value, codes starting 1 bit wide).
     GifLzw(int minimumCodeSize, NextBlock next, void* context);
     bool Valid() const { return clear_ != 0; }
 
+    // Why the last Row stopped short.
+    enum class Stop { None, EndCode, NoMoreData, UndefinedCode };
+
     // The next count pixel values into out. False when the data ends (its end code or its last
-    // block) or breaks (a code the table does not hold yet) before they are all there: how much
-    // of out was written is then unknown.
+    // block) or breaks (a code the table does not hold yet; giflib makes up a string for it and
+    // goes on) before they are all there: how much of out was written is then unknown.
     bool Row(std::uint8_t* out, std::uint32_t count);
+    Stop Stopped() const { return stopped_; }
 
 private:
     static constexpr int MaxCodes = 4096;
@@ -45,6 +50,7 @@ private:
     // The end of a string that ran past the last row.
     std::uint8_t pending_[MaxCodes];
     std::uint32_t pendingAt_ = 0, pendingEnd_ = 0;
+    Stop stopped_ = Stop::None;
 };
 
 }  // namespace spi

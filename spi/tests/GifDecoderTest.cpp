@@ -475,6 +475,39 @@ TEST(GifDecoder, CodeSizesTheLibraryCannotReadAreRefused) {
     }
 }
 
+TEST(GifDecoder, TheSmallestCodeSizesAreReadAsGiflibReadsThem) {
+    // Code size 0 holds one value and starts with 1-bit codes; 1 holds two. The writer puts the
+    // codes at the widths giflib's reader takes them.
+    for (const auto& [codeSize, values] : {std::pair{0, 1u}, std::pair{1, 2u}}) {
+        SCOPED_TRACE(codeSize);
+        GifFrame f = Frame(0, 0, 9, 7, values);
+        LzwWriter codes(codeSize);
+        codes.Literals(f.Pixels);
+        codes.End();
+        f.Data = codes.Finish();
+        const GifPicture p = With(Screen(9, 7, GifMap(1)), f);
+        const Bytes file = WriteGif(p);
+        MemoryPicture m;
+        ASSERT_EQ(spi::DecodeGif(file.data(), file.size(), m), Result::Ok);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; ++x) ASSERT_EQ(m.Shown(x, y), Expected(p, x, y)) << x << ", " << y;
+    }
+}
+
+TEST(GifDecoder, AFrameOfNoDataIsBrokenNotTheNextRecordsBytes) {
+    // The data is its terminator alone. Read on past it, the plain-text extension that follows
+    // would give a 1 x 1 frame its one pixel: its introducer reads as a block's length, its label
+    // as the code of value 1.
+    GifFrame empty = Frame(0, 0, 1, 1, 4);
+    empty.Data = {2, 0, 0x21, 0x01, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    empty.Data.push_back(20);  // the text, long enough for a block of 33 bytes
+    empty.Data.insert(empty.Data.end(), 20, 'a');
+    empty.Data.push_back(0);
+    const Bytes file = WriteGif(With(Screen(1, 1, GifMap(2)), empty));
+    MemoryPicture m;
+    EXPECT_EQ(spi::DecodeGif(file.data(), file.size(), m), Result::BrokenData);
+}
+
 TEST(GifDecoder, ThousandsOfExtensionsBeforeTheFrameAreSkippedQuickly) {
     GifPicture p = With(Screen(13, 11, GifMap(3)), Frame(0, 0, 13, 11, 8));
     for (int i = 0; i < 50000; ++i) {
@@ -535,10 +568,13 @@ TEST(GifDecoder, RealLzwDataDecodesToEveryPixel) {
     } cases[] = {
         // Noise fills the table again and again: clear codes and 12-bit codes.
         {"noise, 8 bits", 613, 97, 8, false, [](int, int, unsigned n) { return std::uint8_t(n >> 24); }},
-        {"noise, 1 bit", 701, 61, 1, false, [](int, int, unsigned n) { return std::uint8_t(n >> 31); }},
+        // Two values (giflib's encoder writes them with code size 2).
+        {"noise, two values", 701, 61, 1, false, [](int, int, unsigned n) { return std::uint8_t(n >> 31); }},
         {"noise, 3 bits, interlaced", 97, 83, 3, true, [](int, int, unsigned n) { return std::uint8_t(n >> 29); }},
         // Flat runs: strings thousands of pixels long, across many rows.
         {"flat", 4000, 50, 8, false, [](int, int, unsigned) { return std::uint8_t(7); }},
+        // Strings far longer than a row: each spans hundreds of them.
+        {"flat and narrow", 7, 3000, 8, false, [](int, int, unsigned) { return std::uint8_t(200); }},
         {"stripes", 1, 3000, 2, false, [](int, int y, unsigned) { return std::uint8_t(y / 40 % 4); }},
         {"gradient", 1500, 40, 8, true, [](int x, int y, unsigned) { return std::uint8_t((x / 6 + y) & 0xFF); }},
     };
