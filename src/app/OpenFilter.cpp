@@ -17,13 +17,13 @@ std::vector<std::string> SplitPatterns(std::string_view list) {
     return patterns;
 }
 
+}  // namespace
+
 std::string JoinPatterns(const std::vector<std::string>& patterns) {
     std::string list;
     for (std::size_t i = 0; i < patterns.size(); ++i) list += (i == 0 ? "" : ";") + patterns[i];
     return list;
 }
-
-}  // namespace
 
 std::vector<FilterEntry> OpenFilterEntries(const std::vector<std::string>& pluginExtensions) {
     const std::vector<std::string> logoFiles = {"*.BMP", "*.SYS"};

@@ -18,6 +18,9 @@ struct FilterEntry {
 // extension may list several patterns itself ("*.JPG;*.JPEG"); each becomes one pattern.
 std::vector<FilterEntry> OpenFilterEntries(const std::vector<std::string>& pluginExtensions);
 
+// Patterns joined by semicolons, as an entry shows them: "*.JPG;*.JPEG".
+std::string JoinPatterns(const std::vector<std::string>& patterns);
+
 // The filter as the dialog takes it: each entry's description and its patterns joined by
 // semicolons, all joined by bars.
 std::string FilterText(const std::vector<FilterEntry>& entries);

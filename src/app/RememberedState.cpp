@@ -16,18 +16,7 @@ SettingsKeeper* TheSettingsKeeper = nullptr;
 
 namespace {
 
-std::string JoinedPatterns(const FilterEntry& entry) {
-    std::string joined;
-    for (const std::string& p : entry.Patterns) joined += (joined.empty() ? "" : ";") + p;
-    return joined;
-}
-
 int EntryCount(const std::string& filter) { return static_cast<int>(std::count(filter.begin(), filter.end(), '|') + 1) / 2; }
-
-bool IsFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(ui::Wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 Settings::Point PlaceOf(const ui::TForm& form) { return Settings::Point{form.Left(), form.Top()}; }
 
@@ -37,16 +26,37 @@ void Place(ui::TForm& form, const Settings::Point& at) {
     form.SetBounds(r.left, r.top, form.Width(), form.Height());
 }
 
-// The main window's place and size when neither maximised nor minimised, in screen coordinates
-// (the placement's are the work area's, which differ where a task bar stands at the top or left).
+// The main window's place and size when neither maximised nor minimised, in screen coordinates.
+// While it is, the placement's normal rectangle, which Windows gives in the work area's
+// coordinates (they differ where a task bar stands at the top or left).
 RECT NormalBounds(HWND window) {
+    RECT r;
+    if (!IsZoomed(window) && !IsIconic(window)) {
+        GetWindowRect(window, &r);
+        return r;
+    }
     WINDOWPLACEMENT placement = {sizeof(placement)};
     GetWindowPlacement(window, &placement);
-    RECT r = placement.rcNormalPosition;
+    r = placement.rcNormalPosition;
     MONITORINFO monitor = {sizeof(monitor)};
     if (GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor))
         OffsetRect(&r, monitor.rcWork.left - monitor.rcMonitor.left, monitor.rcWork.top - monitor.rcMonitor.top);
     return r;
+}
+
+// Maximised, or minimised from maximised: it comes back maximised.
+bool Maximised(HWND window) {
+    if (IsZoomed(window)) return true;
+    WINDOWPLACEMENT placement = {sizeof(placement)};
+    GetWindowPlacement(window, &placement);
+    return IsIconic(window) && (placement.flags & WPF_RESTORETOMAXIMIZED);
+}
+
+// A window of this program is the one the user works in: keys pressed elsewhere are not ours.
+bool OursInFront() {
+    DWORD process = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &process);
+    return process == GetCurrentProcessId();
 }
 
 }  // namespace
@@ -67,7 +77,7 @@ Settings CaptureSettings() {
     const RECT main = NormalBounds(Form1->Handle());
     s.MainPlace = Settings::Point{main.left, main.top};
     s.MainSize = Settings::Size{main.right - main.left, main.bottom - main.top};
-    s.MainMaximised = IsZoomed(Form1->Handle()) != FALSE;
+    s.MainMaximised = Maximised(Form1->Handle());
     s.CutoutPlace = PlaceOf(*Form2);
     s.SizeDialogPlace = PlaceOf(*Form3);
     s.ZoomPlace = PlaceOf(*Form4);
@@ -81,7 +91,7 @@ Settings CaptureSettings() {
     s.OpenFolder = Form1->OpenDialog.InitialDir;
     const int openType = Form1->OpenDialog.FilterIndex;
     if (openType > 1 && openType <= static_cast<int>(Form1->OpenFilter.size()))
-        s.OpenType = JoinedPatterns(Form1->OpenFilter[static_cast<std::size_t>(openType - 1)]);
+        s.OpenType = JoinPatterns(Form1->OpenFilter[static_cast<std::size_t>(openType - 1)].Patterns);
     s.SaveFolder = Form1->SaveDialog.InitialDir;
     s.SaveType = Form1->SaveDialog.FilterIndex;
     return s;
@@ -115,32 +125,35 @@ void ApplySettings(const Settings& s) {
     if (s.ZoomPlace) Place(*Form4, *s.ZoomPlace);
     if (s.SizeDialogPlace) Place(*Form3, *s.SizeDialogPlace);
 
-    // A folder that is gone leaves the dialog to its own choice.
-    Form1->OpenDialog.InitialDir = !s.OpenFolder.empty() && IsFolder(s.OpenFolder) ? s.OpenFolder : "";
-    Form1->SaveDialog.InitialDir = !s.SaveFolder.empty() && IsFolder(s.SaveFolder) ? s.SaveFolder : "";
+    // Whether the folders are still there is asked when a dialog opens: a network or removable
+    // drive must not hold up the start.
+    Form1->OpenDialog.InitialDir = s.OpenFolder;
+    Form1->SaveDialog.InitialDir = s.SaveFolder;
     Form1->OpenDialog.FilterIndex = 1;
     for (std::size_t i = 0; i < Form1->OpenFilter.size(); ++i)
-        if (!s.OpenType.empty() && JoinedPatterns(Form1->OpenFilter[i]) == s.OpenType)
+        if (!s.OpenType.empty() && JoinPatterns(Form1->OpenFilter[i].Patterns) == s.OpenType)
             Form1->OpenDialog.FilterIndex = static_cast<int>(i) + 1;
     Form1->SaveDialog.FilterIndex = s.SaveType <= EntryCount(Form1->SaveDialog.Filter) ? s.SaveType : 1;
 }
 
-SettingsKeeper::SettingsKeeper(std::string path, SettingsText text, bool writeAtEnd)
-    : path_(std::move(path)), text_(std::move(text)), writeAtEnd_(writeAtEnd), written_(CaptureSettings()),
-      seen_(written_), timer_(std::make_unique<ui::TTimer>(1000)) {
+SettingsKeeper::SettingsKeeper(std::string path, SettingsText text, bool writeAtEnd, bool mayWrite)
+    : path_(std::move(path)), text_(std::move(text)), writeAtEnd_(writeAtEnd), mayWrite_(mayWrite),
+      written_(CaptureSettings()), seen_(written_), timer_(std::make_unique<ui::TTimer>(1000)) {
     timer_->OnTimer = [this](ui::TComponent*) { Poll(); };
     timer_->SetEnabled(true);
 }
 
 void SettingsKeeper::UndoOnLateShift(const Settings& designed, std::string designedCaption) {
+    const ULONGLONG deadline = GetTickCount64() + 1500;
     shiftCheck_ = std::make_unique<ui::TTimer>(100);
-    shiftChecks_ = 15;
-    shiftCheck_->OnTimer = [this, designed, designedCaption](ui::TComponent*) {
-        if (--shiftChecks_ == 0) shiftCheck_->SetEnabled(false);
-        if (GetAsyncKeyState(VK_SHIFT) >= 0) return;
+    shiftCheck_->OnTimer = [this, deadline, designed, designedCaption](ui::TComponent*) {
+        if (GetTickCount64() >= deadline) shiftCheck_->SetEnabled(false);
+        if (GetAsyncKeyState(VK_SHIFT) >= 0 || !OursInFront()) return;
         shiftCheck_->SetEnabled(false);
         ApplySettings(designed);
         Form2->SetCaption(designedCaption);
+        // A picture named at start keeps the main window fitted to it, as it would have been.
+        if (!Form1->FullSizeBitmap->Empty()) Form4->TrackBar1Change(nullptr);
         text_ = SettingsText{};
         writeAtEnd_ = true;
         written_ = seen_ = CaptureSettings();
@@ -158,15 +171,18 @@ void SettingsKeeper::Poll() {
 
 void SettingsKeeper::Finish() {
     timer_->SetEnabled(false);
+    if (shiftCheck_) shiftCheck_->SetEnabled(false);
     const Settings now = CaptureSettings();
-    if (now != written_ || writeAtEnd_) Write(now);
+    if (now != written_ || writeAtEnd_ || !lastWriteDone_) Write(now);
 }
 
 void SettingsKeeper::Write(const Settings& settings) {
+    // A file that was there but could not be read is not replaced by what this run knows.
+    if (!mayWrite_) return;
     WriteSettings(settings, text_);
-    // Written or not, the same state is not tried again until it changes: a read-only file
-    // costs one attempt per change.
-    WriteSettingsFile(path_, text_);
+    // Written or not, the same state is not tried again until it changes (a read-only file costs
+    // one attempt per change); a failed last attempt is tried once more at the end.
+    lastWriteDone_ = WriteSettingsFile(path_, text_);
     written_ = settings;
     writeAtEnd_ = false;
 }

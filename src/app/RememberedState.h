@@ -30,14 +30,16 @@ RECT OnNearestWorkArea(const RECT& window);
 // not know.
 class SettingsKeeper {
 public:
-    SettingsKeeper(std::string path, SettingsText text, bool writeAtEnd);
+    // mayWrite false: the file is there but could not be read, and is left as it is.
+    SettingsKeeper(std::string path, SettingsText text, bool writeAtEnd, bool mayWrite = true);
     ~SettingsKeeper();
     SettingsKeeper(const SettingsKeeper&) = delete;
     SettingsKeeper& operator=(const SettingsKeeper&) = delete;
 
-    // Wine shows a program no key that was held before its windows stood: Shift going down in
-    // the run's first one and a half seconds takes the windows back to the designed start state,
-    // as though it had been held at once, and a fresh file is written at the end.
+    // Wine shows a program no key that was held before its windows stood: Shift down in the
+    // run's first one and a half seconds, while a window of ours is in front, takes the windows
+    // back to the designed start state, as though it had been held at once, and a fresh file is
+    // written at the end.
     void UndoOnLateShift(const Settings& designed, std::string designedCaption);
 
     // Called by the timer: writes a change that has stood since the last call.
@@ -51,6 +53,8 @@ private:
     std::string path_;
     SettingsText text_;
     bool writeAtEnd_;
+    bool mayWrite_;
+    bool lastWriteDone_ = true;
     Settings written_, seen_;
     std::unique_ptr<ui::TTimer> timer_, shiftCheck_;
     int shiftChecks_ = 0;

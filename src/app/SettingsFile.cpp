@@ -30,17 +30,22 @@ std::string SettingsPath() {
     return ui::Narrow(std::wstring(appData) + L"\\Trapella\\" + FileName);
 }
 
-std::optional<SettingsText> ReadSettingsFile(const std::string& path) {
+std::optional<SettingsText> ReadSettingsFile(const std::string& path, bool* unreadable) {
+    if (unreadable) *unreadable = false;
     if (path.empty()) return std::nullopt;
     const std::optional<ui::FileStamp> stamp = ui::StampOf(path);
     if (!stamp) return std::nullopt;
     if (stamp->Size > LargestFile) return SettingsText{};
-    try {
-        const std::vector<std::uint8_t> bytes = ui::ReadWholeFile(path);
-        return SettingsText::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    } catch (...) {
-        return std::nullopt;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            const std::vector<std::uint8_t> bytes = ui::ReadWholeFile(path);
+            return SettingsText::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        } catch (...) {
+            Sleep(100);  // a synchronising tool, or another Trapella writing it
+        }
     }
+    if (unreadable) *unreadable = true;
+    return std::nullopt;
 }
 
 bool WriteSettingsFile(const std::string& path, const SettingsText& text) {

@@ -75,24 +75,29 @@ SettingsText SettingsText::Parse(std::string_view bytes) {
         std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!IsUtf8(line) || HasControl(line)) continue;
+        const bool readable = IsUtf8(line) && !HasControl(line);
         const std::string_view trimmed = Trim(line);
-        if (trimmed.empty()) continue;
+        // A section's header, as Windows reads it: "[name]" and whatever follows the bracket. One
+        // that can't be read (or names nothing) starts a section no key of ours is looked up in,
+        // left out when the text is written, so its keys never fall into the section before.
+        if (!trimmed.empty() && trimmed.front() == '[') {
+            const std::size_t close = trimmed.find(']');
+            const std::string_view name = close == std::string_view::npos ? std::string_view{} : Trim(trimmed.substr(1, close - 1));
+            text.sections_.push_back(Section{readable ? std::string(name) : std::string(), {}, !readable || name.empty()});
+            continue;
+        }
+        if (!readable || trimmed.empty()) continue;
         if (trimmed.front() == ';' || trimmed.front() == '#') {
             text.sections_.back().Lines.push_back(Line{"", std::string(trimmed)});
-        } else if (trimmed.front() == '[' && trimmed.back() == ']' && trimmed.size() > 2) {
-            text.sections_.push_back(Section{std::string(Trim(trimmed.substr(1, trimmed.size() - 2))), {}});
         } else if (const std::size_t equals = trimmed.find('='); equals != std::string_view::npos && equals > 0) {
             const std::string key(Trim(trimmed.substr(0, equals)));
             const std::string value(Trim(trimmed.substr(equals + 1)));
             Section& section = text.sections_.back();
-            const auto same = std::find_if(section.Lines.begin(), section.Lines.end(), [&](const Line& l) {
+            // A key given twice: the first counts, as Windows reads it; the other is dropped.
+            const bool known = std::any_of(section.Lines.begin(), section.Lines.end(), [&](const Line& l) {
                 return !l.Key.empty() && base::EqualsIgnoringAsciiCase(l.Key, key);
             });
-            if (same != section.Lines.end())
-                same->Value = value;  // the last one counts, as Windows reads a key given twice
-            else
-                section.Lines.push_back(Line{key, value});
+            if (!known) section.Lines.push_back(Line{key, value});
         }
     }
     return text;
@@ -101,7 +106,7 @@ SettingsText SettingsText::Parse(std::string_view bytes) {
 const SettingsText::Section* SettingsText::Find(std::string_view section) const {
     // A section given twice: its first place, as Windows reads it.
     for (const Section& s : sections_)
-        if (!s.Name.empty() && base::EqualsIgnoringAsciiCase(s.Name, section)) return &s;
+        if (!s.Unreadable && !s.Name.empty() && base::EqualsIgnoringAsciiCase(s.Name, section)) return &s;
     return nullptr;
 }
 
@@ -135,7 +140,7 @@ std::string SettingsText::Bytes() const {
     std::string out = "\xEF\xBB\xBF";
     bool first = true;
     for (const Section& s : sections_) {
-        if (s.Name.empty() && s.Lines.empty()) continue;
+        if (s.Unreadable || (s.Name.empty() && s.Lines.empty())) continue;
         if (!s.Name.empty()) {
             if (!first) out += "\r\n";
             out += "[" + s.Name + "]\r\n";

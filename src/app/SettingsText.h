@@ -9,7 +9,8 @@ namespace app {
 // The text of the settings file: "[section]" lines and "key=value" lines under them, as Windows'
 // own .ini files. Reading never fails: a line that is neither (or not UTF-8, or holds control
 // characters) is dropped, everything else is kept as it was, so writing the text again keeps the
-// keys and comments this version does not know. Sections and keys compare ignoring ASCII case.
+// keys and comments this version does not know. Sections and keys compare ignoring ASCII case;
+// of a section or key given twice, the first counts.
 class SettingsText {
 public:
     // UTF-8 with or without its byte order mark, or UTF-16 little-endian with its mark.
@@ -31,6 +32,7 @@ private:
     struct Section {
         std::string Name;  // empty for the lines before the first section
         std::vector<Line> Lines;
+        bool Unreadable = false;  // a header that can't be read: never looked up, not written
     };
     Section* Find(std::string_view section);
     const Section* Find(std::string_view section) const;

@@ -20,7 +20,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         // is written at the end.
         const bool fresh = GetAsyncKeyState(VK_SHIFT) < 0;
         const std::string path = app::SettingsPath();
-        std::optional<app::SettingsText> text = fresh ? std::nullopt : app::ReadSettingsFile(path);
+        bool unreadable = false;
+        std::optional<app::SettingsText> text = fresh ? std::nullopt : app::ReadSettingsFile(path, &unreadable);
         const app::Settings designed = app::CaptureSettings();
         const std::string designedCaption = Form2->Caption();
         if (text) {
@@ -28,8 +29,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             ui::Guarded([&] { app::ApplySettings(settings); });
             if (settings.MainMaximised) ShowWindow(Form1->Handle(), SW_SHOWMAXIMIZED);
         }
-        app::SettingsKeeper keeper(path, text.value_or(app::SettingsText{}), fresh);
-        if (text) keeper.UndoOnLateShift(designed, designedCaption);
+        app::SettingsKeeper keeper(path, text.value_or(app::SettingsText{}), fresh, !unreadable);
+        if (!fresh) keeper.UndoOnLateShift(designed, designedCaption);
         app::TheSettingsKeeper = &keeper;
         if (const std::string file = app::FirstFileArgument(GetCommandLineW()); !file.empty())
             Form1->OpenAtStart(file);

@@ -6,6 +6,7 @@
 
 #include "ui/Application.h"
 #include "ui/DisabledWindows.h"
+#include "ui/Files.h"
 #include "ui/Form.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/Seam.h"
@@ -23,6 +24,9 @@ std::wstring DialogFilter(const std::string& filter) {
 
 namespace {
 
+// The folder a dialog starts in: a remembered one that is gone leaves it to the system's choice.
+std::string StartFolder(const std::string& folder) { return FolderExists(folder) ? folder : std::string(); }
+
 HWND DialogOwner() {
     HWND active = GetActiveWindow();
     return active ? active : (Application->MainForm ? Application->MainForm->Handle() : nullptr);
@@ -36,9 +40,9 @@ bool TOpenDialog::Execute() {
     const HWND owner = DialogOwner();
     const DisabledWindows others(owner);
     if (TheSeam().FileDialog) {
-        chosen = TheSeam().FileDialog(FileDialogRequest{false, Filter, FilterIndex, "", InitialDir});
+        chosen = TheSeam().FileDialog(FileDialogRequest{false, Filter, FilterIndex, "", StartFolder(InitialDir)});
     } else {
-        chosen = RunOpenPictureDialog(owner, Filter, FilterIndex, InitialDir);
+        chosen = RunOpenPictureDialog(owner, Filter, FilterIndex, StartFolder(InitialDir));
     }
     if (!chosen) return false;
     FileName = *chosen;
@@ -50,10 +54,10 @@ bool TSaveDialog::Execute() {
     const HWND owner = DialogOwner();
     const DisabledWindows others(owner);
     if (TheSeam().FileDialog) {
-        chosen = TheSeam().FileDialog(FileDialogRequest{true, Filter, FilterIndex, DefaultExt, InitialDir});
+        chosen = TheSeam().FileDialog(FileDialogRequest{true, Filter, FilterIndex, DefaultExt, StartFolder(InitialDir)});
     } else {
         std::wstring name(32768, L'\0');
-        const std::wstring filter = DialogFilter(Filter), ext = Wide(DefaultExt), folder = Wide(InitialDir);
+        const std::wstring filter = DialogFilter(Filter), ext = Wide(DefaultExt), folder = Wide(StartFolder(InitialDir));
         OPENFILENAMEW ofn = {sizeof(ofn)};
         ofn.hwndOwner = owner;
         ofn.lpstrFilter = filter.c_str();

@@ -7,6 +7,8 @@
 namespace ui {
 
 bool FileExists(const std::string& name);
+// A folder that is there, asked without the system's box for a drive with no disk in it.
+bool FolderExists(const std::string& name);
 
 // A file's size and last write time: what tells that it changed since it was read.
 struct FileStamp {

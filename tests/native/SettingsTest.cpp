@@ -131,9 +131,9 @@ TEST(SettingsTest, TheCutoutSizeObeysItsReferenceRatio) {
 }
 
 TEST(SettingsTest, TheTextIsReadAsWindowsReadsItsIniFiles) {
-    // UTF-16 with its mark, as Notepad may save it; keys in any case, blanks around, the last of
-    // a key given twice, the first of a section given twice; lines with control characters or
-    // that are not UTF-8 are dropped.
+    // UTF-16 with its mark, as Notepad may save it; keys in any case, blanks around, the first of
+    // a key or a section given twice; lines with control characters or that are not UTF-8 are
+    // dropped.
     std::u16string wide = u"\uFEFF[opendialog]\r\n  FOLDER = C:\\写真 \r\n";
     std::string utf16;
     for (const char16_t c : wide) utf16 += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
@@ -141,9 +141,19 @@ TEST(SettingsTest, TheTextIsReadAsWindowsReadsItsIniFiles) {
 
     const SettingsText text = SettingsText::Parse(
         "[Zoom]\nPercent=50\nPercent=60\n[Zoom]\nPercent=70\n[Main]\nLeft=\x01\x02\nTop=\xC3\x28\n");
-    EXPECT_EQ(text.Get("ZOOM", "percent"), "60");
+    EXPECT_EQ(text.Get("ZOOM", "percent"), "50");
     EXPECT_EQ(text.Get("Main", "Left"), std::nullopt);
     EXPECT_EQ(text.Get("Main", "Top"), std::nullopt);
+
+    // A header with a comment after it is a header; one that can't be read (Shift-JIS here) or
+    // names nothing keeps its keys to itself, and is left out when the text is written.
+    const SettingsText headers = SettingsText::Parse(
+        "[Main]\nLeft=5\n[Zoom] ; the zoom window\nLeft=100\n[\x90\xdd\x92\xe8]\nTop=7\n[ ]\nTop=8\n");
+    EXPECT_EQ(headers.Get("Main", "Left"), "5");
+    EXPECT_EQ(headers.Get("Zoom", "Left"), "100");
+    EXPECT_EQ(headers.Get("Main", "Top"), std::nullopt);
+    EXPECT_EQ(headers.Get("Zoom", "Top"), std::nullopt);
+    EXPECT_EQ(headers.Bytes(), "\xEF\xBB\xBF[Main]\r\nLeft=5\r\n\r\n[Zoom]\r\nLeft=100\r\n");
 
     // A value can't break its line.
     SettingsText written;

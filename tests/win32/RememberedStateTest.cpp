@@ -59,10 +59,21 @@ TEST_F(RememberedStateTest, DamagedAndStaleValuesLeaveTheDesignedState) {
     s.SaveType = 9;                      // the save filter has three entries
     s.OpenType = "*.NOPE";              // no such plug-in now
     app::ApplySettings(s);
-    EXPECT_EQ(Form1->OpenDialog.InitialDir, "");
     EXPECT_EQ(Form1->SaveDialog.FilterIndex, 1);
     EXPECT_EQ(Form1->OpenDialog.FilterIndex, 1);
+    // The folder that is gone is asked about when the dialog opens: it starts where it would.
+    std::vector<ui::FileDialogRequest> requests;
+    ui::TheSeam().FileDialog = [&](const ui::FileDialogRequest& r) -> std::optional<std::string> {
+        requests.push_back(r);
+        return std::nullopt;
+    };
+    ui::Guarded([] { Form1->Button1->Click(); });
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].InitialDir, "");
+    ui::TheSeam().FileDialog = nullptr;
+    s.OpenFolder.clear();
     // The designed settings change nothing at all, the caption included.
+    app::ApplySettings(designed);
     EXPECT_EQ(app::CaptureSettings(), designed);
     EXPECT_EQ(Form2->Caption(), "切り出しウィンドウ");
 }
@@ -177,10 +188,35 @@ TEST_F(RememberedStateTest, AMaximisedMainWindowKeepsItsNormalPlaceAndSize) {
     EXPECT_TRUE(s.MainMaximised);
     EXPECT_EQ(s.MainPlace, (app::Settings::Point{50, 60}));
     EXPECT_EQ(s.MainSize, (app::Settings::Size{700, 500}));
+    // Minimised from there, it still comes back maximised: nothing to write.
+    ShowWindow(Form1->Handle(), SW_MINIMIZE);
+    Pump();
+    EXPECT_EQ(app::CaptureSettings(), s);
+    ShowWindow(Form1->Handle(), SW_RESTORE);
+    Pump();
     // Put back as remembered: not maximised, at its normal place.
     app::Settings normal = s;
     normal.MainMaximised = false;
     app::ApplySettings(normal);
     EXPECT_FALSE(IsZoomed(Form1->Handle()));
     EXPECT_EQ(app::CaptureSettings().MainSize, (app::Settings::Size{700, 500}));
+}
+
+TEST_F(RememberedStateTest, AFileThatIsThereButCannotBeReadIsNeverReplaced) {
+    const std::string path = Folder.Write("Trapella.ini", {'[', 'Z', 'o', 'o', 'm', ']', '\n'});
+    HANDLE held = CreateFileW(ui::Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    bool unreadable = false;
+    EXPECT_FALSE(app::ReadSettingsFile(path, &unreadable));
+    EXPECT_TRUE(unreadable);
+    CloseHandle(held);
+    app::SettingsKeeper keeper(path, app::SettingsText{}, true, false);
+    Form4->TrackBar1->SetPosition(40);
+    keeper.Poll();
+    keeper.Poll();
+    keeper.Finish();
+    EXPECT_EQ(Read(path), "\xEF\xBB\xBF[Zoom]\r\n");
+    bool missing = true;
+    EXPECT_FALSE(app::ReadSettingsFile(Folder.Path("none.ini"), &missing));
+    EXPECT_FALSE(missing);
 }
