@@ -52,11 +52,12 @@ bool Maximised(HWND window) {
     return IsIconic(window) && (placement.flags & WPF_RESTORETOMAXIMIZED);
 }
 
-// A window of this program is the one the user works in: keys pressed elsewhere are not ours.
-bool OursInFront() {
-    DWORD process = 0;
-    GetWindowThreadProcessId(GetForegroundWindow(), &process);
-    return process == GetCurrentProcessId();
+// One of the four windows is in front: keys pressed in another program, or typed into a dialog
+// of ours (a capital letter in a file name), are not the start's Shift.
+bool FormInFront() {
+    const HWND front = GetForegroundWindow();
+    return front && (front == Form1->Handle() || front == Form2->Handle() || front == Form3->Handle() ||
+                     front == Form4->Handle());
 }
 
 }  // namespace
@@ -144,11 +145,13 @@ SettingsKeeper::SettingsKeeper(std::string path, SettingsText text, bool writeAt
 }
 
 void SettingsKeeper::UndoOnLateShift(const Settings& designed, std::string designedCaption) {
-    const ULONGLONG deadline = GetTickCount64() + 1500;
+    const ULONGLONG deadline = GetTickCount64() + 2000;
     shiftCheck_ = std::make_unique<ui::TTimer>(100);
     shiftCheck_->OnTimer = [this, deadline, designed, designedCaption](ui::TComponent*) {
         if (GetTickCount64() >= deadline) shiftCheck_->SetEnabled(false);
-        if (GetAsyncKeyState(VK_SHIFT) >= 0 || !OursInFront()) return;
+        // Held, not pressed for a letter: down at three checks in a row.
+        shiftHeld_ = GetAsyncKeyState(VK_SHIFT) < 0 && FormInFront() ? shiftHeld_ + 1 : 0;
+        if (shiftHeld_ < 3) return;
         shiftCheck_->SetEnabled(false);
         ApplySettings(designed);
         Form2->SetCaption(designedCaption);

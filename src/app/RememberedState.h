@@ -36,10 +36,10 @@ public:
     SettingsKeeper(const SettingsKeeper&) = delete;
     SettingsKeeper& operator=(const SettingsKeeper&) = delete;
 
-    // Wine shows a program no key that was held before its windows stood: Shift down in the
-    // run's first one and a half seconds, while a window of ours is in front, takes the windows
-    // back to the designed start state, as though it had been held at once, and a fresh file is
-    // written at the end.
+    // Wine shows a program no key that was held before its windows stood: Shift held down (for
+    // three checks 100 ms apart) in the run's first two seconds, while one of the four windows is
+    // in front, takes the windows back to the designed start state, as though it had been held
+    // at once, and a fresh file is written at the end.
     void UndoOnLateShift(const Settings& designed, std::string designedCaption);
 
     // Called by the timer: writes a change that has stood since the last call.
@@ -57,7 +57,7 @@ private:
     bool lastWriteDone_ = true;
     Settings written_, seen_;
     std::unique_ptr<ui::TTimer> timer_, shiftCheck_;
-    int shiftChecks_ = 0;
+    int shiftHeld_ = 0;  // checks in a row that found Shift down
 };
 
 // The program's keeper, when it keeps its settings (tests run without one).

@@ -220,3 +220,59 @@ TEST_F(RememberedStateTest, AFileThatIsThereButCannotBeReadIsNeverReplaced) {
     EXPECT_FALSE(app::ReadSettingsFile(Folder.Path("none.ini"), &missing));
     EXPECT_FALSE(missing);
 }
+
+namespace {
+
+// Pumps messages for the given time, so the keeper's timers run.
+void PumpFor(int milliseconds) {
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+    while (GetTickCount64() < end) {
+        ui::Application->ProcessMessages();
+        Sleep(10);
+    }
+}
+
+void Shift(bool down) { keybd_event(VK_SHIFT, 0, down ? 0 : KEYEVENTF_KEYUP, 0); }
+
+}  // namespace
+
+TEST_F(RememberedStateTest, OnlyShiftHeldInTheWindowsAtStartGoesBackToTheDesignedState) {
+    const app::Settings designed = app::CaptureSettings();
+    Form1->Show();
+    SetForegroundWindow(Form1->Handle());
+    Pump();
+    const struct {
+        const char* Name;
+        int HoldMilliseconds;  // 0: not pressed
+        bool InAnotherWindow;
+        bool Undone;
+    } cases[] = {
+        {"no Shift", 0, false, false},
+        {"Shift for a capital letter", 40, false, false},
+        {"Shift held in another window", 600, true, false},
+        {"Shift held in ours", 600, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        app::SettingsKeeper keeper(Folder.Path("Trapella.ini"), app::SettingsText{}, false);
+        Form4->TrackBar1->SetPosition(60);  // the remembered state, applied at start
+        keeper.UndoOnLateShift(designed, "切り出しウィンドウ");
+        HWND other = nullptr;
+        if (c.InAnotherWindow) {
+            other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                    nullptr, nullptr);
+            SetForegroundWindow(other);
+        }
+        PumpFor(50);
+        if (c.HoldMilliseconds) {
+            Shift(true);
+            PumpFor(c.HoldMilliseconds);
+            Shift(false);
+        }
+        PumpFor(300);
+        if (other) DestroyWindow(other);
+        SetForegroundWindow(Form1->Handle());
+        EXPECT_EQ(Form4->TrackBar1->Position(), c.Undone ? 100 : 60);
+        Form4->TrackBar1->SetPosition(100);
+    }
+}
