@@ -1,6 +1,7 @@
 # Helpers for the end-to-end scripts: the real program under Wine, driven with xdotool.
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env"
 
+# Ends the flow; with TRAPELLA_FAIL_SHOT set, the screen at the failure is kept in that file.
 fail() { echo "FAIL: $*" >&2; [ -n "${TRAPELLA_FAIL_SHOT:-}" ] && import -window root "$TRAPELLA_FAIL_SHOT"; exit 1; }
 
 # How long a flow waits for a window or a file, and lets a new dialog settle before typing: more
