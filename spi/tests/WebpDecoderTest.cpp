@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -444,4 +445,75 @@ TEST(WebpDecoder, AnimationsWithoutAFirstFrameToShowAreRefused) {
         EXPECT_EQ(Decode(c.File, m), Result::BrokenData);
         EXPECT_TRUE(m.Bits.empty());
     }
+}
+
+TEST(WebpDecoder, ALosslessPictureThatSaysItIsOpaqueIsShownSoAsDwebpShowsIt) {
+    // The header's alpha bit is a hint (libwebp decodes the channel anyway): taken as the truth,
+    // the colours show as stored, as dwebp shows them, not composited.
+    const WebpPicture p = PatternWebp(23, 17, true);
+    Bytes file = EncodeWebp(p, {true});
+    const std::uint32_t bits = Le32(file, 21);
+    ASSERT_NE(bits & (1u << 28), 0u);
+    PutLe(file, 21, bits & ~(1u << 28), 4);
+    MemoryPicture m;
+    ASSERT_EQ(Decode(file, m), Result::Ok);
+    WebpPicture opaque = p;
+    for (std::size_t i = 3; i < opaque.Bgra.size(); i += 4) opaque.Bgra[i] = 255;
+    EXPECT_TRUE(SamePixels(m, SourceShown(opaque)));
+}
+
+namespace {
+
+// Bits least significant first, as a lossless stream holds them.
+class BitWriter {
+public:
+    void Put(std::uint32_t value, int bits) {
+        for (int i = 0; i < bits; ++i, ++count_) {
+            if (count_ % 8 == 0) bytes_.push_back(0);
+            bytes_.back() |= static_cast<std::uint8_t>((value >> i & 1) << (count_ % 8));
+        }
+    }
+    Bytes Take() { return std::move(bytes_); }
+
+private:
+    Bytes bytes_;
+    int count_ = 0;
+};
+
+// A lossless picture whose headers cost much work in few bytes (transforms over sub-pictures of
+// one-symbol codes, all of a quarter of the picture) and then break, followed by padding: each
+// time its decoder runs out of data it starts the headers again.
+Bytes CostlyLosslessHeaders(std::uint32_t width, std::uint32_t height, std::size_t padding) {
+    BitWriter b;
+    b.Put(0x2F, 8), b.Put(width - 1, 14), b.Put(height - 1, 14), b.Put(0, 1), b.Put(0, 3);
+    const auto trivialPicture = [&] {
+        b.Put(0, 1);  // no colour cache
+        for (int i = 0; i < 5; ++i) b.Put(1, 1), b.Put(0, 1), b.Put(0, 1), b.Put(0, 1);  // one symbol: 0
+    };
+    b.Put(1, 1), b.Put(0, 2), b.Put(0, 3), trivialPicture();  // the predictor transform
+    b.Put(1, 1), b.Put(1, 2), b.Put(0, 3), trivialPicture();  // the cross-colour transform
+    b.Put(0, 1), b.Put(0, 1);                                 // no more transforms, no colour cache
+    b.Put(1, 1), b.Put(0, 3), trivialPicture();               // the meta code picture
+    b.Put(0, 1), b.Put(0, 4);                                 // a code of no lengths: broken
+    for (int i = 0; i < 4; ++i) b.Put(0, 3);
+    Bytes data = b.Take();
+    data.resize(data.size() + padding);
+    if (data.size() & 1) data.push_back(0);
+    const std::uint32_t size = std::uint32_t(data.size());
+    data.insert(data.begin(), {'V', 'P', '8', 'L', 0, 0, 0, 0});
+    PutLe(data, 4, size, 4);
+    return RiffWebp(data);
+}
+
+}  // namespace
+
+TEST(WebpDecoder, LosslessHeadersAreNotDecodedAgainForEveryPiece) {
+    // Fed a piece of about 128 rows' worth at a time, these headers were decoded some hundred
+    // times (7.9 s where libwebp's plain decode takes 0.07 s); pieces that double until the
+    // first rows come try them a few times.
+    const Bytes file = CostlyLosslessHeaders(8192, 16384, 3 << 20);
+    MemoryPicture m;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Decode(file, m), Result::BrokenData);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }

@@ -27,6 +27,11 @@ struct Frame {
     bool Lossless = false;
 };
 
+// Whether the picture is shown through its alpha: as its headers say. A lossless header's alpha
+// bit is only a hint (libwebp decodes the channel anyway), but dwebp takes it as the truth, and
+// so do we: a picture that says it is opaque is decoded straight into the rows.
+bool HasAlpha(const WebPBitstreamFeatures& features) { return features.has_alpha != 0; }
+
 Result Features(const std::uint8_t* data, std::size_t size, WebPBitstreamFeatures& features) {
     if (!IsWebp(data, size)) return Result::UnknownFormat;
     if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) return Result::BrokenData;
@@ -60,8 +65,8 @@ Result FirstFrame(const std::uint8_t* data, std::size_t size, const PictureForma
             return Result::BrokenData;
         frame.Width = static_cast<std::uint32_t>(features.width);
         frame.Height = static_cast<std::uint32_t>(features.height);
-        frame.Alpha = features.has_alpha != 0;
         frame.Lossless = features.format == 2;
+        frame.Alpha = HasAlpha(features);
         const bool inside = std::uint64_t{frame.X} + frame.Width <= canvas.Width &&
                             std::uint64_t{frame.Y} + frame.Height <= canvas.Height;
         return inside ? Result::Ok : Result::BrokenData;
@@ -85,6 +90,10 @@ struct OverWhiteTable {
 void CompositeRow(const std::uint8_t* bgra, std::uint8_t* bgr, std::uint32_t width) {
     static const OverWhiteTable table;
     for (std::uint32_t x = 0; x < width; ++x, bgra += 4, bgr += 3) {
+        if (bgra[3] == 255) {  // most pixels, and every one of an opaque lossless picture
+            bgr[0] = bgra[0], bgr[1] = bgra[1], bgr[2] = bgra[2];
+            continue;
+        }
         const std::uint8_t* over = table.At[bgra[3]];
         bgr[0] = over[bgra[0]], bgr[1] = over[bgra[1]], bgr[2] = over[bgra[2]];
     }
@@ -171,7 +180,7 @@ Result DecodeFrame(const PictureFormat& canvas, const Frame& frame, PictureSink&
 
     BandReports progress(sink, canvas.Height);
     if (!progress.UpTo(frame.Y)) return Result::Aborted;
-    const std::size_t piece =
+    std::size_t piece =
         static_cast<std::size_t>(std::max<std::uint64_t>(SmallestPiece, frame.Size * RowsPerPiece / frame.Height));
     std::size_t fed = 0;
     std::uint32_t done = 0;  // rows of the frame in place
@@ -181,6 +190,10 @@ Result DecodeFrame(const PictureFormat& canvas, const Frame& frame, PictureSink&
         status = WebPIUpdate(decoder.Get(), frame.Data, fed);
         int lastY = 0, width = 0, height = 0, stride = 0;
         const std::uint8_t* decoded = WebPIDecGetRGB(decoder.Get(), &lastY, &width, &height, &stride);
+        // A lossless picture's headers are decoded again from their start each time the data
+        // runs out in them, and they can be long for a few bytes: until the first rows come, each
+        // piece is twice the last, so they are tried a few times, not once a piece.
+        if (done == 0 && (!decoded || lastY <= 0) && piece < frame.Size) piece *= 2;
         if (!decoded || lastY <= 0 || static_cast<std::uint32_t>(lastY) <= done) continue;
         if (std::uint32_t(width) != frame.Width || std::uint32_t(height) != frame.Height ||
             std::uint32_t(lastY) > frame.Height)
@@ -194,8 +207,10 @@ Result DecodeFrame(const PictureFormat& canvas, const Frame& frame, PictureSink&
         done = static_cast<std::uint32_t>(lastY);
         if (!progress.UpTo(frame.Y + done)) return Result::Aborted;
     }
-    // Damaged or cut short before any row: an error. After some: those rows, the rest white.
-    if (done == 0) return status == VP8_STATUS_OUT_OF_MEMORY ? Result::NoMemory : Result::BrokenData;
+    // Out of memory, or damaged or cut short before any row: an error. After some rows, damage
+    // leaves those rows and the rest white.
+    if (status == VP8_STATUS_OUT_OF_MEMORY) return Result::NoMemory;
+    if (done == 0) return Result::BrokenData;
     for (std::uint32_t y = done; y < frame.Height; ++y)
         std::memset(rows.Row(frame.Y + y) + 3 * std::size_t{frame.X}, 0xFF, 3 * std::size_t{frame.Width});
     if (!progress.UpTo(canvas.Height)) return Result::Aborted;  // the bands below the frame, white already
@@ -224,7 +239,7 @@ Result DecodeWebp(const std::uint8_t* data, std::size_t size, PictureSink& sink)
     PictureFormat canvas;
     canvas.Width = static_cast<std::uint32_t>(features.width);
     canvas.Height = static_cast<std::uint32_t>(features.height);
-    Frame frame{data, size, 0, 0, canvas.Width, canvas.Height, features.has_alpha != 0, features.format == 2};
+    Frame frame{data, size, 0, 0, canvas.Width, canvas.Height, HasAlpha(features), features.format == 2};
     if (features.has_animation) {
         if (const Result result = FirstFrame(data, size, canvas, frame); result != Result::Ok) return result;
     }
