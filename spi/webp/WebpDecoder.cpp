@@ -90,10 +90,6 @@ struct OverWhiteTable {
 void CompositeRow(const std::uint8_t* bgra, std::uint8_t* bgr, std::uint32_t width) {
     static const OverWhiteTable table;
     for (std::uint32_t x = 0; x < width; ++x, bgra += 4, bgr += 3) {
-        if (bgra[3] == 255) {  // most pixels, and every one of an opaque lossless picture
-            bgr[0] = bgra[0], bgr[1] = bgra[1], bgr[2] = bgra[2];
-            continue;
-        }
         const std::uint8_t* over = table.At[bgra[3]];
         bgr[0] = over[bgra[0]], bgr[1] = over[bgra[1]], bgr[2] = over[bgra[2]];
     }
