@@ -4,7 +4,6 @@
 
 #include "app/SettingsFile.h"
 #include "app/Unit1.h"
-#include "base/PathParts.h"
 #include "cutout/Unit2.h"
 #include "cutout/Unit3.h"
 #include "ui/Timer.h"
@@ -112,14 +111,12 @@ void ApplySettings(const Settings& s) {
     Form1->SetBounds(main.left, main.top, main.right - main.left, main.bottom - main.top);
 
     // The size as a free size would set it, the reference first: the ratio rule gives the width.
+    Form2->RefWidth = s.CutoutReference.Width;
+    Form2->RefHeight = s.CutoutReference.Height;
     if (s.CutoutSize != Settings::Size{Form2->ClientWidth(), Form2->ClientHeight()}) {
-        Form2->RefWidth = s.CutoutReference.Width;
-        Form2->RefHeight = s.CutoutReference.Height;
         Form2->SetClientWidth(s.CutoutSize.Width);
         Form2->SetClientHeight(s.CutoutSize.Height);
     }
-    Form2->RefWidth = s.CutoutReference.Width;
-    Form2->RefHeight = s.CutoutReference.Height;
     Form2->JPEG1->Checked = s.Snap;
     // The cut-out window stands where it was, or where it places itself beside the main window.
     Place(*Form2, s.CutoutPlace.value_or(Settings::Point{Form1->Left() + 32, Form1->Top() + 32}));
