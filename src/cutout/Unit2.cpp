@@ -32,10 +32,6 @@ TForm2::TForm2()
     PopupMenu1 = std::make_unique<TPopupMenu>(Handle());
     REPAINT1 = &PopupMenu1->Add("再描画");
     REPAINT1->OnClick = [this](TComponent* s) { REPAINT1Click(s); };
-    // Beside the other choice that keeps the size, so the sizes keep their places (the free
-    // size stays last).
-    JPEG1 = &PopupMenu1->Add("JPEG の格子に合わせる");
-    JPEG1->OnClick = [this](TComponent* s) { JPEG1Click(s); };
     N1 = &PopupMenu1->Add("-");
     N160x1201 = &PopupMenu1->Add("160x120");
     N320x2401 = &PopupMenu1->Add("320x240");
@@ -44,6 +40,11 @@ TForm2::TForm2()
         preset->OnClick = [this](TComponent* s) { N320x4001Click(s); };
     N2 = &PopupMenu1->Add("自由サイズ");
     N2->OnClick = [this](TComponent* s) { N2Click(s); };
+    // Below the designed items, behind a separator of its own, so each of them keeps its place
+    // counted from the top (a user's Down presses reach the same size as ever).
+    N3 = &PopupMenu1->Add("-");
+    JPEG1 = &PopupMenu1->Add("JPEG の格子に合わせる");
+    JPEG1->OnClick = [this](TComponent* s) { JPEG1Click(s); };
     PopupMenu = PopupMenu1.get();
     FormCreate();
     Show();

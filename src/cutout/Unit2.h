@@ -29,6 +29,7 @@ public:
     ui::TMenuItem* N320x2401 = nullptr;
     ui::TMenuItem* N640x4801 = nullptr;
     ui::TMenuItem* N2 = nullptr;
+    ui::TMenuItem* N3 = nullptr;  // the separator before the snap
     ui::TMenuItem* JPEG1 = nullptr;  // JPEG の格子に合わせる: snap to the shown JPEG file's block grid
 
     void FormCreate();

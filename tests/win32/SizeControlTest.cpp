@@ -34,8 +34,10 @@ protected:
 TEST_F(SizeControlTest, ContextMenuHoldsItsItemsInOrder) {
     std::vector<std::string> captions;
     for (const auto& item : Form2->PopupMenu1->Items()) captions.push_back(item->Caption);
-    EXPECT_EQ(captions, (std::vector<std::string>{"再描画", "JPEG の格子に合わせる", "-", "160x120", "320x240",
-                                                  "640x480", "自由サイズ"}));
+    // The designed items first, in their designed places; the snap after them, behind a
+    // separator of its own.
+    EXPECT_EQ(captions, (std::vector<std::string>{"再描画", "-", "160x120", "320x240", "640x480", "自由サイズ", "-",
+                                                  "JPEG の格子に合わせる"}));
 }
 
 TEST_F(SizeControlTest, CaptionShowsTheSizeFromTheFirstResizeOn) {
