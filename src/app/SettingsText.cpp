@@ -42,10 +42,11 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// A tab stays: the reader keeps tabs inside a value, so a value written is read back as it was.
 std::string OneLine(std::string_view s) {
     std::string line(s);
     for (char& c : line)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = ' ';
     return line;
 }
 

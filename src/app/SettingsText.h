@@ -18,7 +18,8 @@ public:
 
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
     // Replaces the key's value, or adds the key at its section's end (the section at the text's
-    // end). The value is one line: line breaks and other control characters become spaces.
+    // end). The value is one line: line breaks and other control characters but the tab become
+    // spaces; blanks at either end go, as the reader drops them.
     void Set(std::string_view section, std::string_view key, std::string_view value);
 
     // UTF-8 with its byte order mark (so Notepad takes it as UTF-8), lines ended by CR LF.

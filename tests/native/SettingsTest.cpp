@@ -26,8 +26,8 @@ Settings Changed() {
     s.Snap = true;
     s.ZoomPercent = 50;
     s.Smooth = true;
-    s.OpenFolder = "C:\\写真\\2026 – 冬 😀";
-    s.OpenType = "*.PNG";
+    s.OpenFolder = "C:\\写真\\2026 – 冬 😀\tNEW";  // a tab inside a value comes back as a tab
+    s.OpenType = "*.PNG;\t*.APNG";
     s.SaveFolder = "D:\\アバター";
     s.SaveType = 2;
     return s;
