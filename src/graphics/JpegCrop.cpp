@@ -33,6 +33,26 @@ void LimitScans(j_common_ptr cinfo) {
         ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
 }
 
+// A baseline Huffman file codes an AC coefficient of 8-bit data in at most 10 bits and a DC
+// difference in at most 11: coefficients past that (arithmetic-coded or hand-made progressive
+// sources hold them) would be written as other values. Checks every block the cut writes, each
+// DC within -1024..1023 so that any difference between two of them fits.
+void CheckCoefficientsFitHuffman(Crop& c, jvirt_barray_ptr* coefficients) {
+    for (int ci = 0; ci < c.dst.num_components; ++ci) {
+        const jpeg_component_info& component = c.dst.comp_info[ci];
+        for (JDIMENSION row = 0; row < component.height_in_blocks; ++row) {
+            const JBLOCKARRAY blocks = c.src.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&c.src),
+                                                                     coefficients[ci], row, 1, FALSE);
+            for (JDIMENSION column = 0; column < component.width_in_blocks; ++column) {
+                const JCOEF* block = blocks[0][column];
+                bool fits = block[0] >= -1024 && block[0] <= 1023;
+                for (int k = 1; k < DCTSIZE2; ++k) fits &= block[k] >= -1023 && block[k] <= 1023;
+                if (!fits) ERREXIT(&c.src, JERR_BAD_DCT_COEF);
+            }
+        }
+    }
+}
+
 // Returns false on a libjpeg error, or when the rectangle is off the grid or outside the
 // picture; c.out then holds whatever was written (to be freed).
 bool RunCrop(Crop& c, const std::uint8_t* data, std::size_t size, Rect rect) {
@@ -75,6 +95,7 @@ bool RunCrop(Crop& c, const std::uint8_t* data, std::size_t size, Rect rect) {
     jpeg_write_coefficients(&c.dst, dstCoefficients);
     jcopy_markers_execute(&c.src, &c.dst, JCOPYOPT_ICC);
     jtransform_execute_transform(&c.src, &c.dst, srcCoefficients, &c.transform);
+    CheckCoefficientsFitHuffman(c, dstCoefficients);  // before the blocks are coded
     jpeg_finish_compress(&c.dst);
     jpeg_finish_decompress(&c.src);
     return true;

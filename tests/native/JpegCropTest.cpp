@@ -182,3 +182,49 @@ TEST(JpegCrop, OffTheGridOrOutsideThePictureItFails) {
     const Bytes cut = {file.begin(), file.begin() + static_cast<long>(file.size() / 3)};
     EXPECT_THROW(graphics::CropJpegLossless(cut.data(), cut.size(), Rect{0, 0, 64, 48}), base::Exception);
 }
+
+// A baseline Huffman file codes AC coefficients of 8-bit data up to ±1023 and DC differences up to
+// ±2047. A source holding more (arithmetic-coded here, as hand-made progressive files may too) is
+// refused when the cut takes such a block, rather than written as other values; the same value
+// outside the cut, or the largest that fits, is cut as any other and decodes to the source's pixels.
+TEST(JpegCrop, ACutHoldingCoefficientsHuffmanCannotCodeIsRefused) {
+    jpegfiles::Options grey;
+    grey.Input = JCS_GRAYSCALE;
+    grey.H = grey.V = 1;
+    const Bytes plain = jpegfiles::Compress(64, 64, grey, [](int x, int y, int) { return (x * 5 + y * 3) % 256; });
+    const Rect rect{16, 16, 48, 40};  // blocks 2 to 5 across, 2 to 4 down
+    const struct {
+        const char* Name;
+        JDIMENSION Row, Column;
+        int K;
+        JCOEF Value;
+        bool Cut;
+    } cases[] = {
+        {"AC 1023 inside", 3, 3, 5, 1023, true},
+        {"AC -1023 inside", 4, 5, 63, -1023, true},
+        {"AC -1024 inside", 3, 3, 5, -1024, false},
+        {"AC 1500 inside", 2, 2, 1, 1500, false},
+        {"AC 1500 outside", 0, 0, 1, 1500, true},
+        {"AC 1500 below", 5, 3, 1, 1500, true},
+        {"DC 1023 inside", 3, 4, 0, 1023, true},
+        {"DC -1024 inside", 3, 4, 0, -1024, true},
+        {"DC 1024 inside", 3, 4, 0, 1024, false},
+        {"DC -1500 inside", 2, 5, 0, -1500, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes file = jpegfiles::WithCoefficient(plain, c.Row, c.Column, c.K, c.Value);
+        if (!c.Cut) {
+            EXPECT_THROW(graphics::CropJpegLossless(file.data(), file.size(), rect), base::Exception);
+            continue;
+        }
+        const Bytes crop = graphics::CropJpegLossless(file.data(), file.size(), rect);
+        const TBitmap whole = Decoded(file), cut = Decoded(crop);
+        ASSERT_EQ(cut.Width(), rect.Width());
+        ASSERT_EQ(cut.Height(), rect.Height());
+        int differing = 0;
+        for (int y = 0; y < rect.Height(); ++y)
+            for (int x = 0; x < rect.Width(); ++x) differing += cut.Pixel(x, y) != whole.Pixel(rect.Left + x, rect.Top + y);
+        EXPECT_EQ(differing, 0);
+    }
+}

@@ -68,6 +68,38 @@ inline Bytes Compress(int width, int height, const Options& o, const std::functi
     return out;
 }
 
+// The file with one coefficient of its first component set (the block at row and column of
+// blocks, k in natural order: 0 the DC), written arithmetic-coded, which holds any value.
+inline Bytes WithCoefficient(const Bytes& file, JDIMENSION row, JDIMENSION column, int k, JCOEF value) {
+    jpeg_decompress_struct src;
+    jpeg_error_mgr srcErr;
+    src.err = jpeg_std_error(&srcErr);
+    jpeg_create_decompress(&src);
+    jpeg_mem_src(&src, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&src, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&src);
+    JBLOCKARRAY blocks = src.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&src), coefficients[0], row, 1, TRUE);
+    blocks[0][column][k] = value;
+
+    jpeg_compress_struct dst;
+    jpeg_error_mgr dstErr;
+    dst.err = jpeg_std_error(&dstErr);
+    jpeg_create_compress(&dst);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&dst, &buffer, &size);
+    jpeg_copy_critical_parameters(&src, &dst);
+    dst.arith_code = TRUE;
+    jpeg_write_coefficients(&dst, coefficients);
+    jpeg_finish_compress(&dst);
+    jpeg_finish_decompress(&src);
+    jpeg_destroy_compress(&dst);
+    jpeg_destroy_decompress(&src);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
 // The file with count more scans of the first component's AC coefficients just before its end
 // marker, each without data: the library makes up every block of the picture for each.
 inline Bytes WithScansWithoutData(Bytes file, int count) {
