@@ -172,7 +172,8 @@ void LibpngAlone(benchmark::State& state) {
 }
 
 // A 16,000 x 16,000 greyscale progressive picture two ways: a hostile file of about 10 KB (one DC
-// scan, then 999 AC scans without data; refused once past the hundredth scan) and a normal one.
+// scan whose data ends after a few blocks, then 999 AC scans without data; refused once its scans
+// have made up more rows than they have) and a normal one. The floor: one copy of the rows' bytes.
 constexpr int LargeSide = 16000;
 
 const Bytes& HostileJpeg() {
@@ -207,6 +208,15 @@ void Large(benchmark::State& state, const Bytes& file, spi::Result expected) {
 
 void OurJpegHostileScans16000(benchmark::State& state) { Large(state, HostileJpeg(), spi::Result::BrokenData); }
 void OurJpegProgressive16000(benchmark::State& state) { Large(state, LargeJpeg(), spi::Result::Ok); }
+void CopyRows16000(benchmark::State& state) {
+    const std::size_t bytes = std::size_t(LargeSide) * LargeSide;
+    std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
 
 // The photo's PNG with its compressed data cut into IDAT chunks of one byte each: thirteen times
 // the file, a chunk to handle for every byte.
@@ -305,6 +315,7 @@ BENCHMARK(LibwebpAloneLossless12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyRows12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurJpegProgressive16000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OurJpegHostileScans16000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CopyRows16000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void WritePictures(const std::string& folder) {
     const struct {

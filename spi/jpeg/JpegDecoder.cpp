@@ -57,6 +57,7 @@ struct Decoder {
     bool Output = false;          // rows are coming out
     std::uint32_t NextReport = 0;  // the next band's first row, in units of the picture's rows
     bool Stopped = false;          // the sink asked to stop
+    jpeglimits::MadeUpRows MadeUp;  // while a multi-scan file's scans are taken in
 
     Decoder() {
         // Zeroed: destroying after a failed create finds no memory manager.
@@ -77,11 +78,16 @@ struct Decoder {
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->Jump, 1); }
 
 // Warnings (damaged data) are not reported; errors end in a result code. The warning that the
-// entropy decoder needed bits past the data marks where a cut-short file's rows stop being real.
+// entropy decoder needed bits past the data marks where a cut-short file's rows stop being real;
+// before the data's end, that a scan's blocks are being made up.
 void EmitMessage(j_common_ptr cinfo, int level) {
     if (level >= 0 || cinfo->err->msg_code != JWRN_HIT_MARKER) return;
     Decoder& d = *reinterpret_cast<ErrorManager*>(cinfo->err)->Owner;
-    if (d.Input.Ended && d.RowsWhole == UINT32_MAX) d.RowsWhole = d.Cinfo.output_scanline;
+    if (!d.Input.Ended) {
+        d.MadeUp.Warned(cinfo->err->msg_code);
+    } else if (d.RowsWhole == UINT32_MAX) {
+        d.RowsWhole = d.Cinfo.output_scanline;
+    }
 }
 
 void InitSource(j_decompress_ptr) {}
@@ -118,12 +124,15 @@ int CountScanMarkers(const std::uint8_t* data, std::size_t size) {
 // libjpeg's progress monitor, called for every row of iMCUs while the scans are taken in and for
 // every output row. Progress goes to the sink in rows of the picture, at the start of each band:
 // a multi-scan file's scans count for the first half, its rows coming out for the second. A stop
-// the sink asks for, and a file with too many scans, end the decode from here.
+// the sink asks for, a file with too many scans, and one whose scans make up more rows than they
+// have, end the decode from here. Only a multi-scan file's scans can multiply what made-up rows
+// cost; a single scan, or what a cut-short file lacks (whitened afterwards), costs one pass at most.
 void Monitor(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) return;
     const auto dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (jpeglimits::TooManyScans(*dinfo)) ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
     Decoder& d = *reinterpret_cast<ErrorManager*>(cinfo->err)->Owner;
+    if (d.MultiScan && !d.Output && !d.Input.Ended && !d.MadeUp.Row(*dinfo)) ERREXIT(cinfo, JERR_INPUT_EOF);
     if (!d.Sink) return;
     const std::uint64_t height = dinfo->output_height;  // rows as stored, whatever the orientation
     std::uint64_t done;

@@ -398,16 +398,37 @@ Bytes WithFrame(Bytes file, int precision, unsigned height, unsigned width) {
 }
 
 // A progressive scan script of far more scans than any encoder writes: every coefficient of every
-// component on its own, refined bit by bit.
-std::vector<jpeg_scan_info> EndlessScans() {
+// component on its own, refined bit by bit. Each scan carries data (at least its end-of-band runs).
+std::vector<jpeg_scan_info> EndlessScans(int components = 3) {
     std::vector<jpeg_scan_info> scans;
-    scans.push_back(jpeg_scan_info{3, {0, 1, 2, 0}, 0, 0, 0, 0});
-    for (int component = 0; component < 3; ++component)
+    scans.push_back(components == 3 ? jpeg_scan_info{3, {0, 1, 2, 0}, 0, 0, 0, 0} : jpeg_scan_info{1, {0, 0, 0, 0}, 0, 0, 0, 0});
+    for (int component = 0; component < components; ++component)
         for (int k = 1; k < 64; ++k) {
             scans.push_back(jpeg_scan_info{1, {component, 0, 0, 0}, k, k, 0, 10});
             for (int bit = 10; bit > 0; --bit) scans.push_back(jpeg_scan_info{1, {component, 0, 0, 0}, k, k, bit, bit - 1});
         }
     return scans;
+}
+
+// A real progressive picture of the given number of scans, each with data.
+Bytes ManyScansJpeg(int width, int height, J_COLOR_SPACE input, std::size_t scans) {
+    JpegPicture p = Pattern(width, height, input);
+    p.Scans = EndlessScans(p.Components());
+    p.Scans.resize(scans);
+    return WriteJpeg(p);
+}
+
+// The file with the entropy-coded data of its last scan cut to the given part and its end marker
+// after that: the data stops at a marker before the scan's blocks end, as in a damaged file.
+Bytes LastScanCut(const Bytes& file, double keep) {
+    std::size_t sos = 0;
+    for (std::size_t i = 0; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xDA) sos = i;
+    const std::size_t data = sos + 2 + (std::size_t(file[sos + 2]) << 8 | file[sos + 3]);
+    Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(data + std::size_t(double(file.size() - 2 - data) * keep)));
+    if (cut.back() == 0xFF) cut.pop_back();  // not half a marker
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    return cut;
 }
 
 }  // namespace
@@ -470,22 +491,56 @@ TEST(JpegDecoder, DamagedDataNeverLeavesBytesUnwritten) {
 }
 
 TEST(JpegDecoder, AHundredScansAreReadAndAFileWithMoreIsRefused) {
-    // Scans that add nothing still make the decoder go over the whole picture each time.
+    // Each scan makes the decoder go over the whole picture, whatever it adds.
     const struct {
-        int EmptyScans;
+        std::size_t Scans;
         Result Decode;
-    } cases[] = {{99, Result::Ok}, {100, Result::BrokenData}, {999, Result::BrokenData}};
+    } cases[] = {{100, Result::Ok}, {101, Result::BrokenData}, {1000, Result::BrokenData}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.EmptyScans);
-        const Bytes file = EmptyScansJpeg(64, 48, c.EmptyScans);
+        SCOPED_TRACE(c.Scans);
+        const Bytes file = ManyScansJpeg(64, 48, JCS_RGB, c.Scans);
         MemoryPicture m;
         EXPECT_EQ(spi::DecodeJpeg(file.data(), file.size(), m), c.Decode);
+        if (c.Decode == Result::Ok) {
+            EXPECT_TRUE(SameImage(Reference(file, JCS_RGB), AsImage(m)));
+        }
+    }
+}
+
+TEST(JpegDecoder, ScansThatMakeUpMoreRowsThanTheyHaveAreRefusedDamagedOnesStillShow) {
+    // Scans whose data stops at the next marker make the library make up every block they lack,
+    // for each scan again: a file of a few bytes would cost as much as a real picture of its
+    // size. Taking in a progressive file's scans may make up no more rows than the file really has
+    // (and a band besides). A baseline scan, or a damaged last scan after real ones, costs one
+    // pass at most and still shows as the library decodes it.
+    JpegPicture baseline = Pattern(64, 48, JCS_RGB);
+    JpegPicture progressive = baseline;
+    progressive.Progressive = true;
+    const struct {
+        const char* Name;
+        Bytes File;
+        Result Decode;
+    } cases[] = {
+        {"a short scan, then 10 without data", EmptyScansJpeg(64, 48, 10), Result::BrokenData},
+        {"a short scan, then 1 without data, tall", EmptyScansJpeg(16, 4096, 1), Result::BrokenData},
+        {"a short scan of a tall picture", EmptyScansJpeg(16, 4096, 0), Result::BrokenData},
+        {"a short scan of a small picture", EmptyScansJpeg(48, 48, 0), Result::Ok},
+        {"a baseline scan cut at a marker", LastScanCut(WriteJpeg(baseline), 0.3), Result::Ok},
+        {"a progressive file's last scan cut at a marker", LastScanCut(WriteJpeg(progressive), 0.3), Result::Ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MemoryPicture m;
+        ASSERT_EQ(spi::DecodeJpeg(c.File.data(), c.File.size(), m), c.Decode);
+        if (c.Decode == Result::Ok) {
+            EXPECT_TRUE(SameImage(Reference(c.File, m.Format.BitCount == 8 ? JCS_GRAYSCALE : JCS_RGB), AsImage(m)));
+        }
     }
 }
 
 TEST(JpegDecoder, ProgressComesWhileTheScansAreTakenInAndAStopThereEndsTheDecoding) {
     // All 60 scans are taken in before the first row comes out: they make the first half.
-    const Bytes file = EmptyScansJpeg(16, 4096, 59);
+    const Bytes file = ManyScansJpeg(16, 4096, JCS_GRAYSCALE, 60);
     MemoryPicture whole;
     ASSERT_EQ(spi::DecodeJpeg(file.data(), file.size(), whole), Result::Ok);
     ASSERT_EQ(whole.Reports.size(), 4096 / spi::BandRows + 1);

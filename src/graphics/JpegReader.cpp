@@ -41,22 +41,13 @@ struct Decompressor {
     std::uint8_t* chunk;   // ChunkBytes for the library's input
     std::exception_ptr failure;  // a failure of ours (reading, the picture's size) rather than the library's
     jpeg_progress_mgr monitor;
-    bool dataRanOut;             // the data of a scan or restart interval ended before its blocks did
-    std::uint64_t rowsMadeUp;    // rows the library took in or put out since then, until the next marker
-    std::uint64_t rowsReal;      // rows it took in or put out from data
+    jpeglimits::MadeUpRows madeUp;
 };
 
 Decompressor& Of(j_decompress_ptr cinfo) { return *static_cast<Decompressor*>(cinfo->client_data); }
 
-// Where a scan's data ends before its blocks do, the library makes up zero coefficients until
-// the next marker, so a damaged file still shows. A few bytes could so make it go over a huge
-// picture, or over every block for each of a hundred scans without data: a file may make up no
-// more rows than it really has (and a band at the end of a small picture), or it is refused as
-// cut short. Arithmetic-coded data has no such warning (zeros past its end are legal there).
-constexpr std::uint64_t MadeUpRowsAllowed = 16;
-
 void EmitMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER) Of(reinterpret_cast<j_decompress_ptr>(cinfo)).dataRanOut = true;
+    if (level < 0) Of(reinterpret_cast<j_decompress_ptr>(cinfo)).madeUp.Warned(cinfo->err->msg_code);
 }
 
 // libjpeg's progress monitor: runs for every row of iMCUs while a multi-scan file's scans are
@@ -64,10 +55,7 @@ void EmitMessage(j_common_ptr cinfo, int level) {
 void Monitor(j_common_ptr cinfo) {
     const auto dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (jpeglimits::TooManyScans(*dinfo)) ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
-    Decompressor& d = Of(dinfo);
-    if (d.dataRanOut && dinfo->unread_marker == 0) d.dataRanOut = false;  // a new interval or scan, with data
-    ++(d.dataRanOut ? d.rowsMadeUp : d.rowsReal);
-    if (d.rowsMadeUp > d.rowsReal + MadeUpRowsAllowed) ERREXIT(cinfo, JERR_INPUT_EOF);
+    if (!Of(dinfo).madeUp.Row(*dinfo)) ERREXIT(cinfo, JERR_INPUT_EOF);
 }
 
 void InitSource(j_decompress_ptr) {}
