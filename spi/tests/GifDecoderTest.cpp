@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
+
+#include <unistd.h>
 
 #include "Encoders.h"
 #include "GifFiles.h"
@@ -592,4 +598,51 @@ TEST(GifDecoder, RealLzwDataDecodesToEveryPixel) {
             for (int x = 0; x < c.Width; ++x)
                 ASSERT_EQ(m.Index(x, y), pixels[std::size_t(y) * c.Width + x]) << x << ", " << y;
     }
+}
+
+// A table that fills up without a clear code following: the decoder goes on with the full table,
+// adding no entries, as the format allows, browsers and Pillow read it (giflib refuses it).
+// Thousands of codes follow the full table; the rows are the pixels encoded, and Pillow's own.
+TEST(GifDecoder, AFullTableWithoutAClearCodeGoesOnAsPillowReadsIt) {
+    const int width = 300, height = 200;
+    std::vector<std::uint8_t> pixels;
+    unsigned noise = 7;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            pixels.push_back(std::uint8_t(x / 3 * 7 + y * 13 + (noise >> 28 < 5 ? noise >> 20 : 0)));
+        }
+    std::size_t codes = 0;
+    GifPicture p;
+    p.Width = width;
+    p.Height = height;
+    p.GlobalMap = GifMap(8);
+    p.Frames.push_back(GifFrame{.Width = width, .Height = height, .Pixels = pixels, .Data = DeferredClearData(8, pixels, &codes)});
+    ASSERT_GT(codes, 2u * (4096 - 258)) << "the table must fill well before the data ends";
+    const Bytes file = WriteGif(p);
+    MemoryPicture m;
+    ASSERT_EQ(spi::DecodeGif(file.data(), file.size(), m), Result::Ok);
+    ASSERT_EQ(m.Format.BitCount, 8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) ASSERT_EQ(m.Index(x, y), pixels[std::size_t(y) * width + x]) << x << ", " << y;
+
+    // Pillow, with the system's Python, as a second opinion on the same file.
+    const std::string python = "/usr/bin/python3";
+    if (std::system((python + " -c 'import PIL.GifImagePlugin' >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << "no Pillow";
+    char in[] = "/tmp/trapella-gif-XXXXXX";
+    const int fd = mkstemp(in);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+    close(fd);
+    const std::string out = std::string(in) + ".idx";
+    const std::string script = "import sys; from PIL import Image; im = Image.open(sys.argv[1]); open(sys.argv[2], 'wb').write(im.tobytes())";
+    const int status = std::system((python + " -c \"" + script + "\" '" + in + "' '" + out + "'").c_str());
+    std::ifstream read(out, std::ios::binary);
+    const Bytes theirs{std::istreambuf_iterator<char>(read), {}};
+    std::remove(in);
+    std::remove(out.c_str());
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(theirs.size(), pixels.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) ASSERT_EQ(m.Index(x, y), theirs[std::size_t(y) * width + x]) << x << ", " << y;
 }

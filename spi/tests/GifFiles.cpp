@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 namespace spitest {
 
@@ -112,6 +113,35 @@ Bytes LongRunData(int codeSize, std::uint8_t value, std::uint64_t count) {
         }
     }
     w.End();
+    return w.Finish();
+}
+
+Bytes DeferredClearData(int codeSize, const std::vector<std::uint8_t>& pixels, std::size_t* codes) {
+    LzwWriter w(codeSize);
+    w.Clear();
+    const int clear = 1 << codeSize;
+    std::unordered_map<std::uint32_t, int> table;  // a string's code by its prefix's code and last pixel
+    int next = clear + 2;
+    std::size_t written = 1;
+    int string = -1;
+    for (const std::uint8_t p : pixels) {
+        if (string < 0) {
+            string = p;
+            continue;
+        }
+        const std::uint32_t key = std::uint32_t(string) << 8 | p;
+        if (const auto found = table.find(key); found != table.end()) {
+            string = found->second;
+            continue;
+        }
+        w.Put(string);
+        ++written;
+        if (next < 4096) table.emplace(key, next++);
+        string = p;
+    }
+    if (string >= 0) w.Put(string), ++written;
+    w.End();
+    if (codes) *codes = written + 1;
     return w.Finish();
 }
 

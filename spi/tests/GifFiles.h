@@ -70,4 +70,9 @@ private:
 // repeated.
 Bytes LongRunData(int codeSize, std::uint8_t value, std::uint64_t count);
 
+// The pixels as an LZW encoder writes them that sends one clear code at the start and never
+// again: once the table holds 4096 entries it goes on with the full table, adding none ("deferred
+// clear", which the format allows and browsers read). Also tells how many codes it wrote.
+Bytes DeferredClearData(int codeSize, const std::vector<std::uint8_t>& pixels, std::size_t* codes = nullptr);
+
 }  // namespace spitest
