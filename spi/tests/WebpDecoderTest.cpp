@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +11,8 @@
 #include "MemoryPicture.h"
 #include "WebpFiles.h"
 #include "webp/WebpDecoder.h"
+
+#include <webp/decode.h>
 
 using namespace spitest;
 using spi::Result;
@@ -507,13 +508,25 @@ Bytes CostlyLosslessHeaders(std::uint32_t width, std::uint32_t height, std::size
 
 }  // namespace
 
+// The tests are linked with --wrap=WebPIUpdate: every call of the decoder into libwebp's
+// incremental decoder comes through here, which adds up the data it hands over (libwebp goes
+// through it from the start again while the headers are not all there).
+std::uint64_t HandedToLibwebp = 0;
+extern "C" VP8StatusCode __real_WebPIUpdate(WebPIDecoder* decoder, const uint8_t* data, size_t size);
+extern "C" VP8StatusCode __wrap_WebPIUpdate(WebPIDecoder* decoder, const uint8_t* data, size_t size) {
+    HandedToLibwebp += size;
+    return __real_WebPIUpdate(decoder, data, size);
+}
+
 TEST(WebpDecoder, LosslessHeadersAreNotDecodedAgainForEveryPiece) {
-    // Fed a piece of about 128 rows' worth at a time, these headers were decoded some hundred
-    // times (7.9 s where libwebp's plain decode takes 0.07 s); pieces that double until the
-    // first rows come try them a few times.
+    // Fed a piece of about 128 rows' worth at a time, these long headers were decoded again from
+    // their start for every piece: some hundred times, the data handed over growing with the
+    // square of the file. Pieces that double until the first rows come hand over at most a few
+    // times the file.
     const Bytes file = CostlyLosslessHeaders(8192, 16384, 3 << 20);
     MemoryPicture m;
-    const auto start = std::chrono::steady_clock::now();
+    HandedToLibwebp = 0;
     EXPECT_EQ(Decode(file, m), Result::BrokenData);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_GE(HandedToLibwebp, file.size() - 20);  // the whole frame was tried
+    EXPECT_LE(HandedToLibwebp, 4 * file.size());
 }
