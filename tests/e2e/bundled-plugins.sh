@@ -45,7 +45,7 @@ wait_for screen_shows >/dev/null || fail "the cut-out window does not show a.png
 }
 
 eval "$(geometry "$cut")"
-xdotool mousemove $((X + 100)) $((Y + 100)) click 1  # the keys go to the cut-out window
+click_on "$cut" $((X + 100)) $((Y + 100))  # the keys go to the cut-out window
 xdotool key Next
 expected b
 wait_for screen_shows >/dev/null || fail "the cut-out window does not show b.jpg's pixels after Page Down"

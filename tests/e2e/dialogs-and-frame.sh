@@ -23,7 +23,7 @@ eval "$(geometry "$main")"; main_before="$X,$Y,$WIDTH,$HEIGHT"
 eval "$(geometry "$cut")"; cx=$X; cy=$Y
 panel_button "$main" 168
 wait_for window "$OPEN_DIALOG" >/dev/null
-sleep 0.5
+sleep "$settle_seconds"
 before=$(visible_windows)
 # Drag the cut-out window by its caption, right-click it for its menu, click the zoom slider.
 xdotool mousemove $((cx + 100)) $((cy + 10)) mousedown 1
@@ -32,11 +32,14 @@ xdotool mousemove $((cx + 160)) $((cy + 70)) mouseup 1
 xdotool mousemove $((cx + 150)) $((cy + 150)) click 3
 eval "$(geometry "$zoom")"
 xdotool mousemove $((X + 4 + 8 + 30)) $((Y + 23 + 24 + 10)) click 1
-sleep 1
-[ "$(visible_windows)" = "$before" ] || fail "a window (the cut-out window's menu?) opened under the open dialog"
-eval "$(geometry "$cut")"; [ "$X,$Y" = "$cx,$cy" ] || fail "the cut-out window moved under the open dialog"
+# Nothing of that may take: watched for a while, as the window system may be slow to act on it.
+same_windows() { [ "$(visible_windows)" = "$before" ]; }
+cut_still() { local X Y WIDTH HEIGHT SCREEN WINDOW; eval "$(geometry "$cut")"; [ "$X,$Y" = "$cx,$cy" ]; }
 # Before any picture, a slider change would make the main window 217 wide.
-eval "$(geometry "$main")"; [ "$X,$Y,$WIDTH,$HEIGHT" = "$main_before" ] || fail "the zoom slider moved under the open dialog"
+main_still() { local X Y WIDTH HEIGHT SCREEN WINDOW; eval "$(geometry "$main")"; [ "$X,$Y,$WIDTH,$HEIGHT" = "$main_before" ]; }
+holds_for 2 same_windows || fail "a window (the cut-out window's menu?) opened under the open dialog"
+holds_for 1 cut_still || fail "the cut-out window moved under the open dialog"
+holds_for 1 main_still || fail "the zoom slider moved under the open dialog"
 xdotool key Escape
 gone() { [ -z "$(window "$OPEN_DIALOG")" ] && echo yes; }
 wait_for gone >/dev/null
@@ -45,15 +48,15 @@ drag_window "$cut" 40 40  # takes input again after the dialog
 # --- The size dialog takes typing at once; a frame drag keeps the ratio -------------------------
 free_size "$cut" 200 100
 wait_for window '^切り出し範囲\(200,100\)$' >/dev/null || fail "the free size 200x100 was not taken"
+sized() { local X Y WIDTH HEIGHT SCREEN WINDOW; eval "$(geometry "$cut")"; [ "$WIDTH"x"$HEIGHT" = "$1" ]; }
+wait_until sized 208x127 || fail "cut-out window is $(xdotool getwindowgeometry "$cut" | sed -n 's/ *Geometry: //p') after the free size"
 eval "$(geometry "$cut")"
-[ "$WIDTH"x"$HEIGHT" = 208x127 ] || fail "cut-out window is ${WIDTH}x${HEIGHT} after the free size"
 # Press on the bottom edge of the frame and drag it 50 pixels up.
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 2)) mousedown 1
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 2 - 25))
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 2 - 50)) mouseup 1
 wait_for window '^切り出し範囲\(100,50\)$' >/dev/null || fail "after the frame drag: $(xdotool getwindowname "$cut")"
-eval "$(geometry "$cut")"
-[ "$WIDTH"x"$HEIGHT" = 108x77 ] || fail "cut-out window is ${WIDTH}x${HEIGHT} after the frame drag"
+wait_until sized 108x77 || fail "cut-out window is $(xdotool getwindowgeometry "$cut" | sed -n 's/ *Geometry: //p') after the frame drag"
 
 # --- A typed name of a missing file fails and changes nothing ------------------------------------
 open_through_dialog "$main" "$work/picture.bmp"

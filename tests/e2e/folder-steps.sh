@@ -42,7 +42,7 @@ wait_for saved x.bmp >/dev/null
 eval "$(geometry "$cut")"; cx=$X; cy=$Y
 eval "$(geometry "$main")"
 at="$(((cx - X) % 251)),$(((cy - Y) % 241))"
-xdotool mousemove $((cx + 100)) $((cy + 100)) click 1  # the keys go to the cut-out window
+click_on "$cut" $((cx + 100)) $((cy + 100))  # the keys go to the cut-out window
 for pair in a2:22 a10:33 b:44; do
   name=${pair%%:*} blue=${pair##*:}
   xdotool key Next

@@ -19,6 +19,26 @@ wait_for() {
   printf '%s\n' "$out"
 }
 
+# Waits up to $wait_seconds for a command to succeed, whatever it prints; false if it never does.
+wait_until() {
+  local deadline=$((SECONDS + wait_seconds))
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
+  done
+}
+
+# Succeeds when a command succeeds at every look for the given seconds: that something does not
+# happen (no box comes up, a window stays put) is seen over a while, not at one moment.
+holds_for() {  # seconds, command...
+  local until=$((SECONDS + $1 + 1))
+  shift
+  while [ $SECONDS -lt $until ]; do
+    "$@" >/dev/null 2>&1 || return 1
+    sleep 0.2
+  done
+}
+
 window() { xdotool search --onlyvisible --name "$1" | head -n 1; }
 geometry() { xdotool getwindowgeometry --shell "$1"; }  # prints X= Y= WIDTH= HEIGHT=
 
@@ -45,6 +65,16 @@ drag_window() {
     echo "drag $try of the window was dropped (it is at $X,$Y)" >&2
   done
   fail "the window did not move to $tx,$ty (it is at $X,$Y)"
+}
+
+# Clicks at a point of a window once the window itself is under the pointer and stays so for a
+# moment: right after a picture is shown the program reorders its stay-on-top windows, and a
+# click in between lands on the window beneath.
+under_pointer() { [ "$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')" = "$1" ]; }
+click_on() {  # window, x, y on the screen, [button]
+  xdotool mousemove "$2" "$3"
+  wait_until holds_for 1 under_pointer "$1" || fail "$(xdotool getwindowname "$1") is not under the pointer at $2,$3"
+  xdotool click "${4:-1}"
 }
 
 # Where the cut-out window's client area lies over the picture: the two windows' offset, as
@@ -123,16 +153,41 @@ save_cut() {  # main window, path
   wait_for written >/dev/null || fail "$2 was not written"
 }
 
-# Sets a free size through the cut-out window's real menu ("自由サイズ", its last item) and the
-# size dialog, typing the width and height and pressing "決定".
-free_size() {  # cut-out window, width, height
-  local X Y WIDTH HEIGHT SCREEN WINDOW
+# Screen areas (width, height, left, top) kept as pictures, and whether the screen still shows one.
+snap_area() {  # file, width, height, left, top
+  import -window root -crop "$2x$3+$4+$5" +repage "$1"
+}
+area_differs() {  # file, width, height, left, top: succeeds (prints yes) once the area differs
+  local now="${1%.png}-now.png"
+  snap_area "$now" "$2" "$3" "$4" "$5"
+  [ "$(compare -metric AE "$now" "$1" null: 2>&1 || true)" != 0 ] && echo yes
+}
+
+# Opens the cut-out window's context menu with a right click at (dx, dy) in the window and waits
+# until the menu stands on the screen (keys typed before it is up are lost), then chooses the
+# item that many Down presses reach from the top (separators are passed over).
+choose_from_cut_menu() {  # cut-out window, item's place from the top (1 = 再描画), dx, dy
+  local X Y WIDTH HEIGHT SCREEN WINDOW mx my shot
   eval "$(geometry "$1")"
-  xdotool mousemove $((X + 100)) $((Y + 100)) click 3
-  sleep 0.5
-  xdotool key Up Return
+  mx=$((X + ${3:-100})) my=$((Y + ${4:-100}))
+  shot="$(mktemp -d)/menu.png"
+  # The menu opens right of and below the pointer: that area changes when it is drawn.
+  xdotool mousemove $mx $my
+  wait_until holds_for 1 under_pointer "$1" || fail "the cut-out window is not under the pointer"
+  snap_area "$shot" 40 30 $((mx + 4)) $((my + 4))
+  xdotool click 3
+  wait_for area_differs "$shot" 40 30 $((mx + 4)) $((my + 4)) >/dev/null || fail "the cut-out window's menu did not open"
+  rm -rf "$(dirname "$shot")"
+  xdotool key --delay 30 $(printf 'Down %.0s' $(seq "$2")) Return
+}
+
+# Sets a free size through the cut-out window's real menu ("自由サイズ", the sixth item counted
+# from the top with the separator: Down five times) and the size dialog, typing the width and
+# height and pressing "決定".
+free_size() {  # cut-out window, width, height
+  choose_from_cut_menu "$1" 5
   wait_for window '^画像サイズ$' >/dev/null
-  sleep 0.3
+  sleep "$settle_seconds"  # the dialog takes keys only once its controls are made
   xdotool type --delay 15 "$2"
   xdotool key Tab
   xdotool type --delay 15 "$3"

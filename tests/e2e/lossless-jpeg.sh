@@ -20,58 +20,55 @@ drag_window "$zoom" 300 700
 open_through_dialog "$main" "$work/photo.jpg"
 wait_for fits_picture "$main" 1000 >/dev/null || fail "photo.jpg was not shown"
 
-# The snap item is the menu's second: the menu opened with a right click, Down twice.
-toggle_snap() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(geometry "$cut")"
-  xdotool mousemove $((X + 150)) $((Y + 120)) click 3
-  sleep 1  # keys typed before the menu is up are lost
-  xdotool key Down Down Return
-  sleep 0.3
-}
+# The snap item stands last in the menu, after the designed items and a separator of its own:
+# the sixth that Down reaches from the top.
+toggle_snap() { choose_from_cut_menu "$cut" 6 150 120; }
+on_grid() { read -r l t < <(cut_offset "$main" "$cut"); [ $((l % 16)) = 0 ] && [ $((t % 16)) = 0 ] && echo yes; }
 crop_of() {  # left, top: the cut-out as jpegtran crops it
   jpegtran -copy icc -crop "320x240+$1+$2" "$work/photo.jpg"
 }
 
 # Off the grid first (one pixel right), so that turning the snap on shows: the cut-out goes back
-# to the nearest grid point at once. A menu that missed its keys is opened again.
+# to the nearest grid point at once.
+read -r left top < <(cut_offset "$main" "$cut")
 eval "$(geometry "$cut")"
-xdotool mousemove $((X + 150)) $((Y + 120)) click 1
+click_on "$cut" $((X + 150)) $((Y + 120))
 sleep 0.3
 xdotool key Right
-for try in 1 2 3; do
-  toggle_snap
-  read -r left top < <(cut_offset "$main" "$cut")
-  [ $((left % 16)) = 0 ] && [ $((top % 16)) = 0 ] && break
-  [ "$try" = 3 ] && fail "turning the snap on left the cut-out at $left,$top"
-done
+moved() { read -r l t < <(cut_offset "$main" "$cut"); [ "$l,$t" = "$1,$2" ] && echo yes; }
+wait_for moved $((left + 1)) "$top" >/dev/null || fail "the arrow key did not move the cut-out one pixel"
+toggle_snap
+wait_for on_grid >/dev/null || fail "turning the snap on left the cut-out at $(cut_offset "$main" "$cut")"
 # A drag by the caption that would leave the cut-out off the grid, at (32 + 37, 32 + 23).
 eval "$(geometry "$cut")"
-xdotool mousemove $((X + 100)) $((Y + 10)) mousedown 1
+xdotool mousemove $((X + 100)) $((Y + 10))
+wait_until holds_for 1 under_pointer "$cut" || fail "the cut-out window is not under the pointer"
+xdotool mousedown 1
 xdotool mousemove $((X + 120)) $((Y + 20))
 xdotool mousemove $((X + 137)) $((Y + 33)) mouseup 1
-sleep 1
-read -r left top < <(cut_offset "$main" "$cut")
-[ $((left % 16)) = 0 ] && [ $((top % 16)) = 0 ] || fail "the dragged cut-out is at $left,$top, off the 16-pixel grid"
-[ "$left,$top" = "64,48" ] || fail "the dragged cut-out is at $left,$top, not at the grid point nearest 69,55"
+wait_for moved 64 48 >/dev/null || fail "the dragged cut-out is at $(cut_offset "$main" "$cut"), not at the grid point nearest 69,55"
+left=64 top=48
 
 save_cut "$main" "$work/lossless.jpg"
 note() { window '^無劣化で保存しました: lossless\.jpg$'; }
 shown=$(wait_for note) || fail "no note 無劣化で保存しました after the save"
-eval "$(geometry "$shown")"
-import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$work/note.png"
-[ "$(convert "$work/note.png" -format '%k' info:)" -gt 1 ] || fail "the note shows no text on the screen"
+note_drawn() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(geometry "$shown")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$work/note.png"
+  [ "$(convert "$work/note.png" -format '%k' info:)" -gt 1 ] && echo yes
+}
+wait_for note_drawn >/dev/null || fail "the note shows no text on the screen"
 crop_of "$left" "$top" > "$work/expected.jpg"
 cmp -s "$work/lossless.jpg" "$work/expected.jpg" || fail "lossless.jpg is not jpegtran's crop at $left,$top"
 
 # Off, one pixel right with the arrow key (the keys go to the cut-out window): the q90 encode.
 toggle_snap
 eval "$(geometry "$cut")"
-xdotool mousemove $((X + 150)) $((Y + 120)) click 1
+click_on "$cut" $((X + 150)) $((Y + 120))
 sleep 0.3
 xdotool key Right
-moved() { read -r l t < <(cut_offset "$main" "$cut"); [ "$l,$t" = "$((left + 1)),$top" ] && echo yes; }
-wait_for moved >/dev/null || fail "the arrow key did not move the cut-out one pixel"
+wait_for moved $((left + 1)) "$top" >/dev/null || fail "the arrow key did not move the cut-out one pixel"
 save_cut "$main" "$work/encoded.jpg"
 "$py" - "$work/encoded.jpg" "$work/pattern.bmp" <<'PY' || fail "encoded.jpg is not the q90 encode"
 import sys

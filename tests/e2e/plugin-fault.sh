@@ -34,12 +34,15 @@ open_through_dialog "$main" "$work/picture.tpf"
 # The error box has the program's title too: the other window of that name.
 box() { for w in $(xdotool search --onlyvisible --name '^Trapella$'); do [ "$w" != "$main" ] && echo "$w"; done | head -n 1; }
 message=$(wait_for box) || fail "no message about the crashing plug-in"
-# When the box is up the picture is already shown: the window fitted, its pixels on the screen.
-eval "$(geometry "$main")"
-[ "$WIDTH" = $((400 + 217 + 8)) ] || fail "the picture was not shown before the message"
-# Pixel (10, 20) lies left of the cut-out window, which stands 32 pixels into the main window.
-shown=$(pixel $((X + 4 + 10)) $((Y + 23 + 20)))
-[ "$shown" = "#0A14C8" ] || fail "picture pixel (10, 20) on the screen is $shown"
+# While the box is up the picture is shown: the window fitted, its pixels on the screen. Pixel
+# (10, 20) lies left of the cut-out window, which stands 32 pixels into the main window.
+picture_shown() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(geometry "$main")"
+  [ "$WIDTH" = $((400 + 217 + 8)) ] && [ "$(pixel $((X + 4 + 10)) $((Y + 23 + 20)))" = "#0A14C8" ] && echo yes
+}
+wait_for picture_shown >/dev/null || fail "the picture is not shown with the message up"
+[ -n "$(box)" ] || fail "the message went before the picture was shown"
 import -window "$message" "$work/box.png" 2>/dev/null || true
 xdotool windowactivate --sync "$message" key Return 2>/dev/null || xdotool key Return
 closed() { [ -z "$(box)" ] && echo yes; }

@@ -31,6 +31,17 @@ label_shot() {  # zoom window, file
   import -window root -crop "90x14+$((X + 3 + 16))+$((Y + 22 + 8))" +repage "$2"
 }
 same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]; }
+# The label once drawn (the same on two looks, text on it) and, when a picture is named, unlike
+# it: kept in the file.
+label_settles() {  # zoom window, file, [unlike]
+  label_shot "$1" "$work/look1.png"; sleep 0.5; label_shot "$1" "$work/look2.png"
+  same_picture "$work/look1.png" "$work/look2.png" && [ "$(convert "$work/look2.png" -format '%k' info:)" -gt 1 ] || return 1
+  [ -z "${3:-}" ] || ! same_picture "$work/look2.png" "$3" || return 1
+  cp "$work/look2.png" "$2"
+}
+label_reads() { label_shot "$1" "$work/look.png" && same_picture "$work/look.png" "$2"; }  # zoom window, picture
+name_is() { [ "$(xdotool getwindowname "$1")" = "$2" ]; }  # window, caption
+stands_at() { [ "$(place "$1")" = "$2" ]; }  # window, place
 close_main() {  # the close box at the caption's right end
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(geometry "$main")"
@@ -47,7 +58,7 @@ start_windows() {  # exe [folder]: starts it and waits for its three windows
 
 # --- The first run: the designed start, then everything changed with the real input -------------
 start_windows "$exe"
-label_shot "$zoom" "$work/label-100.png"
+wait_until label_settles "$zoom" "$work/label-100.png" || fail "the zoom label is not drawn"
 designed_cut=$(place "$cut")
 
 free_size "$cut" 300 200
@@ -55,12 +66,11 @@ wait_for window '^切り出し範囲\(300,200\)$' >/dev/null || fail "the free s
 drag_window "$zoom" 250 640  # first: at its designed place it covers the cut-out's caption
 drag_window "$cut" 420 330
 eval "$(geometry "$zoom")"
-xdotool mousemove $((X + 246)) $((Y + 56)) click 1  # the slider's thumb at 100 %
+click_on "$zoom" $((X + 246)) $((Y + 56))  # the slider's thumb at 100 %
 sleep 0.3
 xdotool key Home
 xdotool key --delay 10 --repeat 40 Right
-label_shot "$zoom" "$work/label-50.png"
-same_picture "$work/label-50.png" "$work/label-100.png" && fail "the zoom label on the screen did not change"
+wait_until label_settles "$zoom" "$work/label-50.png" "$work/label-100.png" || fail "the zoom label on the screen did not change"
 open_through_dialog "$main" "$work/pictures/a.bmp"
 wait_for fits_picture "$main" 400 >/dev/null || fail "a.bmp was not shown"
 save_cut "$main" "$work/cuts/first.bmp"
@@ -70,12 +80,11 @@ close_main
 
 # --- The second run: all of it is back ------------------------------------------------------------
 TRAPELLA_KEEP_SETTINGS=1 start_windows "$exe"
-[ "$(xdotool getwindowname "$cut")" = "切り出し範囲(300,200)" ] || fail "the cut-out size came back as $(xdotool getwindowname "$cut")"
-[ "$(place "$cut")" = "$first_cut" ] || fail "the cut-out window came back at $(place "$cut"), not $first_cut"
-[ "$(place "$zoom")" = "$first_zoom" ] || fail "the zoom window came back at $(place "$zoom"), not $first_zoom"
-[ "$(place "$main")" = "$first_main" ] || fail "the main window came back at $(place "$main"), not $first_main"
-label_shot "$zoom" "$work/label-again.png"
-same_picture "$work/label-again.png" "$work/label-50.png" || fail "the zoom label on the screen does not read 50 % again"
+wait_until name_is "$cut" "切り出し範囲(300,200)" || fail "the cut-out size came back as $(xdotool getwindowname "$cut")"
+wait_until stands_at "$cut" "$first_cut" || fail "the cut-out window came back at $(place "$cut"), not $first_cut"
+wait_until stands_at "$zoom" "$first_zoom" || fail "the zoom window came back at $(place "$zoom"), not $first_zoom"
+wait_until stands_at "$main" "$first_main" || fail "the main window came back at $(place "$main"), not $first_main"
+wait_until label_reads "$zoom" "$work/label-50.png" || fail "the zoom label on the screen does not read 50 % again"
 # Bare names: each dialog must start in the folder it was last used in.
 panel_button "$main" 168
 answer_dialog "$OPEN_DIALOG" b.bmp
@@ -95,9 +104,8 @@ sleep 2.5
 xdotool keyup shift
 cut=$(wait_for window '^切り出しウィンドウ$') || fail "with Shift held the cut-out window did not start as designed"
 zoom=$(wait_for window '^倍率$')
-[ "$(place "$cut")" = "$designed_cut" ] || fail "with Shift held the cut-out window stands at $(place "$cut")"
-label_shot "$zoom" "$work/label-shift.png"
-same_picture "$work/label-shift.png" "$work/label-100.png" || fail "with Shift held the zoom label does not read 100 %"
+wait_until stands_at "$cut" "$designed_cut" || fail "with Shift held the cut-out window stands at $(place "$cut")"
+wait_until label_reads "$zoom" "$work/label-100.png" || fail "with Shift held the zoom label does not read 100 %"
 close_main
 grep -q '^Height=240' "$settings" || fail "no fresh settings file after the start with Shift: $(cat "$settings")"
 
@@ -105,16 +113,21 @@ grep -q '^Height=240' "$settings" || fail "no fresh settings file after the star
 cp "$exe" "$work/portable/Trapella.exe"
 ini="$work/portable/Trapella.ini"
 boxes() { xdotool search --onlyvisible --name '^Trapella$' | grep -vx "$main" || true; }
-damaged() {  # name, then what the flow checks once the windows stand
+no_box() { [ -z "$(boxes)" ]; }
+damaged() {  # name, then a state the windows come to (or "do" and an action that checks itself)
   local name=$1
   shift
   start_windows "$work/portable/Trapella.exe"
-  sleep 1
-  [ -z "$(boxes)" ] || fail "$name: a message box came up"
+  holds_for 1 no_box || fail "$name: a message box came up"
   for w in "$main" "$cut" "$zoom"; do
-    visible "$w" >/dev/null || fail "$name: $(xdotool getwindowname "$w") stands at $(place "$w"), off the screen"
+    wait_until visible "$w" || fail "$name: $(xdotool getwindowname "$w") stands at $(place "$w"), off the screen"
   done
-  "$@" || fail "$name: $*"
+  if [ "$1" = do ]; then
+    shift
+    "$@" || fail "$name: $*"
+  else
+    wait_until "$@" || fail "$name: $*"
+  fi
   close_main
 }
 caption_is() { [ "$(xdotool getwindowname "$cut")" = "$1" ]; }
@@ -138,14 +151,15 @@ damaged "a folder that no longer exists" zoom_at 100,640
 printf '[Zoom]\r\nLeft=100\r\nTop=660\r\n' > "$ini"
 chmod a-w "$ini"
 cp "$ini" "$work/read-only.ini"
-moved_then_same() { drag_window "$zoom" 50 0 && sleep 2 && { cmp -s "$ini" "$work/read-only.ini" || { ls -l "$ini"; cat "$ini"; false; }; }; }
-damaged "a read-only file" moved_then_same
+unchanged() { cmp -s "$ini" "$work/read-only.ini"; }
+moved_then_same() { drag_window "$zoom" 50 0 && holds_for 3 unchanged; }
+damaged "a read-only file" do moved_then_same
 rm -f "$ini"
 # No portable file: the user's application data, where a file named Trapella stands in the way of
 # the folder.
 rm -rf "$(settings_folder)/Trapella"
 echo "not a folder" > "$(settings_folder)/Trapella"
-moved_without_box() { drag_window "$zoom" 50 0 && sleep 2 && [ -z "$(boxes)" ]; }
-TRAPELLA_KEEP_SETTINGS=1 damaged "a folder that cannot be made" moved_without_box
+moved_without_box() { drag_window "$zoom" 50 0 && holds_for 3 no_box; }
+TRAPELLA_KEEP_SETTINGS=1 damaged "a folder that cannot be made" do moved_without_box
 rm -f "$(settings_folder)/Trapella"
 echo "remembers: ok"

@@ -42,8 +42,16 @@ wait_for preview_shows '#5252C8' >/dev/null || fail "the preview shows $(client_
 # 246 pixels into the window, and each step of the slider is about 2.5 pixels.
 eval "$(geometry "$zoom")"; zx=$X; zy=$Y
 label() { snap "$1" 100 18 $((zx + 3 + 16 - 3)) $((zy + 3 + 19 + 8 - 2)); }
-label at100
-xdotool mousemove $((zx + 246)) $((zy + 56)) mousedown 1
+# The label as drawn (the same on two looks, and text on it), kept as the picture of 100 %.
+label_drawn() {
+  label first; sleep 0.2; label now
+  [ "$(differing first now)" = 0 ] && [ "$(convert "$work/now.png" -format '%k' info:)" -gt 1 ] &&
+    cp "$work/now.png" "$work/at100.png" && echo yes
+}
+wait_for label_drawn >/dev/null || fail "the zoom label is not drawn"
+xdotool mousemove $((zx + 246)) $((zy + 56))
+wait_until holds_for 1 under_pointer "$zoom" || fail "the zoom window is not under the pointer"
+xdotool mousedown 1
 for dx in 20 40 60 80 99; do
   xdotool mousemove $((zx + 246 - dx)) $((zy + 56))
   sleep 0.1
@@ -55,7 +63,7 @@ cutout_zoomed() { [ "$(client_pixel "$cut" 100 100 4)" != '#8484C8' ] && echo ye
 wait_for cutout_zoomed >/dev/null || fail "the cut-out still shows the picture at 100 % after the drag"
 
 # "100%に戻す" at (424, 0), 75 x 25, in the zoom window.
-xdotool mousemove $((zx + 3 + 424 + 37)) $((zy + 3 + 19 + 12)) click 1
+click_on "$zoom" $((zx + 3 + 424 + 37)) $((zy + 3 + 19 + 12))
 label_back() { label now; [ "$(differing at100 now)" = 0 ] && echo yes; }
 wait_for label_back >/dev/null || fail "the label on the screen differs from 倍率(100%) after the 100 % button"
 wait_for cutout_shows '#8484C8' >/dev/null || fail "the cut-out does not show the picture at 100 % again"

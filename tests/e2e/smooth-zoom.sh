@@ -23,15 +23,24 @@ eval "$(geometry "$zoom")"; zx=$X; zy=$Y
 # The zoom window's client area lies 3 pixels in and below a 19-pixel caption. The box is at
 # (318, 4), its square the first 13 pixels; the slider's thumb at 100 % is 246 pixels into the
 # window and 56 below its top; "100%に戻す" at (424, 0), 75 x 25.
-click_box() { xdotool mousemove $((zx + 3 + 324)) $((zy + 22 + 12)) click 1; }
+click_box() { click_on "$zoom" $((zx + 3 + 324)) $((zy + 22 + 12)); }
 snap_box() { import -window root -crop "14x14+$((zx + 3 + 318))+$((zy + 22 + 5))" +repage "$work/$1.png"; }
 box_reads() { snap_box now; [ "$(compare -metric AE "$work/now.png" "$work/$1.png" null: 2>&1 || true)" = 0 ] && echo yes; }
+# The box once drawn (the same on two looks, more than one colour) and, if a second name is
+# given, unlike that picture: kept as the picture of the first name.
+box_settles_as() {  # name, [unlike]
+  snap_box first; sleep 0.2; snap_box now
+  [ "$(compare -metric AE "$work/now.png" "$work/first.png" null: 2>&1 || true)" = 0 ] || return 0
+  [ "$(convert "$work/now.png" -format '%k' info:)" -gt 1 ] || return 0
+  [ -z "${2:-}" ] || [ "$(compare -metric AE "$work/now.png" "$work/$2.png" null: 2>&1 || true)" != 0 ] || return 0
+  cp "$work/now.png" "$work/$1.png" && echo yes
+}
 to_ten_percent() {  # the thumb taken at 100 %, then the slider's own key for its minimum
-  xdotool mousemove $((zx + 246)) $((zy + 56)) click 1
+  click_on "$zoom" $((zx + 246)) $((zy + 56))
   sleep 0.3
   xdotool key Home
 }
-hundred_button() { xdotool mousemove $((zx + 3 + 424 + 37)) $((zy + 22 + 12)) click 1; }
+hundred_button() { click_on "$zoom" $((zx + 3 + 424 + 37)) $((zy + 22 + 12)); }
 # A picture at 100 % wider than the screen: the main window takes the screen's width.
 shows_large() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
@@ -39,12 +48,11 @@ shows_large() {
   [ "$WIDTH" -ge 1200 ] && echo yes
 }
 
-snap_box off
+wait_for box_settles_as off >/dev/null || fail "the box is not drawn"  # unchecked at start
 open_through_dialog "$main" "$work/pictures/a.bmp"
 wait_for shows_large >/dev/null || fail "a.bmp was not shown"
 click_box
-snap_box on
-box_reads off >/dev/null && fail "the box does not show a check after the click"
+wait_for box_settles_as on off >/dev/null || fail "the box does not show a check after the click"
 to_ten_percent
 wait_for fits_picture "$main" 400 >/dev/null || fail "the slider's Home key did not zoom to 10 %"
 read -r left top < <(cut_offset "$main" "$cut")
@@ -65,7 +73,7 @@ eval "$(geometry "$cut")"; cx=$X; cy=$Y
 snap_cut() { import -window root -crop "200x150+$((cx + 4))+$((cy + 23))" +repage "$work/$1.png"; }
 snap_cut before
 cut_changed() { snap_cut now; [ "$(compare -metric AE "$work/now.png" "$work/before.png" null: 2>&1 || true)" != 0 ] && echo yes; }
-xdotool mousemove $((cx + 100)) $((cy + 100)) click 1  # the keys go to the cut-out window
+click_on "$cut" $((cx + 100)) $((cy + 100))  # the keys go to the cut-out window
 sleep 0.5
 xdotool key Next
 wait_for cut_changed >/dev/null || fail "Page Down did not show b.bmp"

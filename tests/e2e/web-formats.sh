@@ -41,8 +41,8 @@ rows = [any(v < 128 for v in data[y * 200:(y + 1) * 200]) for y in range(120)]
 print(sum(1 for y in range(120) if rows[y] and (y == 0 or not rows[y - 1])))
 EOF
 }
-shown=$(listed_rows)
-[ "$shown" = 3 ] || fail "the open dialog lists $shown files, not the 3 WebP and GIF pictures"
+lists_three() { [ "$(listed_rows)" = 3 ] && echo yes; }
+wait_for lists_three >/dev/null || fail "the open dialog lists $(listed_rows) files, not the 3 WebP and GIF pictures"
 xdotool key Escape
 gone() { [ -z "$(window "$OPEN_DIALOG")" ] && echo yes; }
 wait_for gone >/dev/null

@@ -12,28 +12,32 @@ cut=$(wait_for window '^切り出しウィンドウ$')
 zoom=$(wait_for window '^倍率$')
 [ -z "$(window '^画像サイズ$')" ] || fail "the size dialog is shown at start"
 
-eval "$(geometry "$main")"; mx=$X; my=$Y
-[ "$WIDTH"x"$HEIGHT" = 616x451 ] || fail "main window is ${WIDTH}x${HEIGHT}"
-eval "$(geometry "$cut")"
-[ "$WIDTH"x"$HEIGHT" = 328x267 ] || fail "cut-out window is ${WIDTH}x${HEIGHT}"
-[ "$X,$Y" = "$((mx + 32)),$((my + 32))" ] || fail "cut-out window at $X,$Y, main at $mx,$my"
-eval "$(geometry "$zoom")"
-[ "$WIDTH" -gt 511 ] && [ "$HEIGHT" -gt 53 ] || fail "zoom window is ${WIDTH}x${HEIGHT}"
+# The windows as designed, once the window system shows them so.
+designed() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW mx my
+  eval "$(geometry "$main")"; mx=$X; my=$Y
+  [ "$WIDTH"x"$HEIGHT" = 616x451 ] || return 1
+  eval "$(geometry "$cut")"
+  [ "$WIDTH"x"$HEIGHT" = 328x267 ] && [ "$X,$Y" = "$((mx + 32)),$((my + 32))" ] || return 1
+  eval "$(geometry "$zoom")"
+  [ "$WIDTH" -gt 511 ] && [ "$HEIGHT" -gt 53 ]
+}
+places() { for w in "$main" "$cut" "$zoom"; do eval "$(geometry "$w")"; printf '%s ' "$(xdotool getwindowname "$w"): ${WIDTH}x$HEIGHT at $X,$Y;"; done; }
+wait_until designed || fail "the windows are not as designed: $(places)"
 
 # The zoom window starts over the cut-out window's caption: move it away first.
 drag_window "$zoom" 300 600
 drag_window "$cut" 60 60
 # Its client area (inside a 4-pixel frame and a 19-pixel caption) is black: no picture yet.
 eval "$(geometry "$cut")"
-sleep 0.3
-p=$(pixel $((X + 150)) $((Y + 150))); [ "$p" = "#000000" ] || fail "cut-out client is $p, not black"
+black() { [ "$(pixel $((X + 150)) $((Y + 150)))" = "#000000" ] && echo yes; }
+wait_for black >/dev/null || fail "cut-out client is $(pixel $((X + 150)) $((Y + 150))), not black"
 
 # Clicking the main window leaves the cut-out window on top of it.
 eval "$(geometry "$main")"
-xdotool mousemove $((X + 20)) $((Y + 440)) click 1
+click_on "$main" $((X + 20)) $((Y + 440))
 eval "$(geometry "$cut")"
-cutout_above_main() { [ "$(pixel $((X + 150)) $((Y + 150)))" = "#000000" ] && echo yes; }
-wait_for cutout_above_main >/dev/null
+holds_for 2 black || fail "clicking the main window covered the cut-out window"
 
 # Closing the main window by its close box ends the program.
 eval "$(geometry "$main")"
