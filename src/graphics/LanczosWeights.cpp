@@ -20,18 +20,21 @@ double Sinc(double x) {
 
 double Lanczos3(double x) { return (x > -Lobes && x < Lobes) ? Sinc(x) * Sinc(x / Lobes) : 0.0; }
 
-AxisWeights LanczosWeights(int from, int to) {
+AxisWeights LanczosWeights(int from, int to) { return LanczosWeights(from, to, 0, to); }
+
+AxisWeights LanczosWeights(int from, int to, int firstOutput, int outputs) {
     const double scale = static_cast<double>(from) / to;
     const double widening = std::max(scale, 1.0);
     const double support = Lobes * widening;
 
     AxisWeights w;
     w.Stride = (static_cast<int>(std::ceil(support)) * 2 + 2) & ~1;  // the widest a window can be
-    w.First.resize(to);
-    w.Count.resize(to);
-    w.Weights.assign(static_cast<size_t>(to) * w.Stride, 0);
+    w.First.resize(outputs);
+    w.Count.resize(outputs);
+    w.Weights.assign(static_cast<size_t>(outputs) * w.Stride, 0);
     std::vector<double> real(w.Stride);
-    for (int o = 0; o < to; ++o) {
+    for (int i = 0; i < outputs; ++i) {
+        const int o = firstOutput + i;
         const double centre = (o + 0.5) * scale;
         const int first = std::max(static_cast<int>(std::floor(centre - support + 0.5)), 0);
         const int last = std::min(static_cast<int>(std::floor(centre + support + 0.5)), from);  // exclusive
@@ -43,7 +46,7 @@ AxisWeights LanczosWeights(int from, int to) {
         }
         // Fixed point, each weight rounded; what rounding lost or gained goes to the largest, so
         // the sum is exactly One.
-        std::int16_t* out = w.Weights.data() + static_cast<size_t>(o) * w.Stride;
+        std::int16_t* out = w.Weights.data() + static_cast<size_t>(i) * w.Stride;
         int total = 0, largest = 0;
         for (int k = 0; k < count; ++k) {
             out[k] = static_cast<std::int16_t>(std::lround(real[k] / sum * AxisWeights::One));
@@ -51,8 +54,8 @@ AxisWeights LanczosWeights(int from, int to) {
             if (out[k] > out[largest]) largest = k;
         }
         out[largest] = static_cast<std::int16_t>(out[largest] + AxisWeights::One - total);
-        w.First[o] = first;
-        w.Count[o] = count;
+        w.First[i] = first;
+        w.Count[i] = count;
     }
     return w;
 }

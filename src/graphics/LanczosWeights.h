@@ -24,6 +24,9 @@ struct AxisWeights {
 
 // from and to are at least 1.
 AxisWeights LanczosWeights(int from, int to);
+// The same weights for outputs firstOutput … firstOutput + outputs - 1 alone (index 0 is
+// firstOutput), for a part of the resampled picture.
+AxisWeights LanczosWeights(int from, int to, int firstOutput, int outputs);
 
 // The filter itself: sinc(x)·sinc(x/3) inside (-3, 3), 0 outside.
 double Lanczos3(double x);

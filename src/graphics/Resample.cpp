@@ -40,22 +40,41 @@ double MeanTaps(const AxisWeights& w) {
     return w.Count.empty() ? 0 : sum / w.Count.size();
 }
 
-// One thread's work: a band of output rows. The source is resampled across in groups of
-// GroupRows rows, into a ring that holds the rows the downward window spans (the across-resampled
-// picture is never held whole), and each output row is summed from the ring.
+// The columns of the resampled part: where the source columns they take start (Base) and span
+// (Width), and each one's first source column from Base.
+struct Columns {
+    int Base = 0, Width = 0;
+    std::vector<int> First;
+
+    explicit Columns(const AxisWeights& across) : Base(across.First.empty() ? 0 : across.First[0]) {
+        int end = Base;
+        for (std::size_t x = 0; x < across.First.size(); ++x) {
+            First.push_back(across.First[x] - Base);
+            end = std::max(end, across.First[x] + across.Count[x]);
+        }
+        Width = end - Base;
+    }
+};
+
+// One thread's work: a band of output rows of the part. The source is resampled across in groups
+// of GroupRows rows (only the columns the part takes), into a ring that holds the rows the
+// downward window spans (the across-resampled picture is never held whole), and each output row
+// is summed from the ring.
 class Band {
 public:
-    Band(const TBitmap& source, TBitmap& result, const AxisWeights& across, const AxisWeights& down,
-         const Kernels& kernels)
-        : source_(source), across_(across), down_(down), kernels_(kernels),
+    // across and down: the weights of the part's columns and rows alone.
+    Band(const TBitmap& source, TBitmap& result, const AxisWeights& across, const Columns& columns,
+         const AxisWeights& down, const Kernels& kernels)
+        : source_(source), across_(across), columnsTaken_(columns), down_(down), kernels_(kernels),
           src_{source.Bits(), source.Height(), source.Stride()}, dst_{result.Bits(), result.Height(), result.Stride()},
           width_(result.Width()), bytes_(PixelBytes(result.Format())),
           rowBytes_(static_cast<size_t>(width_) * bytes_), ringRows_(down.Stride + 2 * GroupRows),
-          columns_(static_cast<size_t>(source.Width()) * ColumnBytes), sums_(static_cast<size_t>(width_) * ColumnBytes),
+          columns_(static_cast<size_t>(columns.Width) * ColumnBytes), sums_(static_cast<size_t>(width_) * ColumnBytes),
           ring_(ringRows_ * rowBytes_), spare_(rowBytes_), window_(down.Stride) {
-        if (!Direct(source.Format())) expanded_.resize(static_cast<size_t>(source.Width()) * GroupRows);
+        if (!Direct(source.Format())) expanded_.resize(static_cast<size_t>(columns.Width) * GroupRows);
     }
 
+    // Rows y0 … y1 - 1 of the part.
     void Run(int y0, int y1) {
         int next = down_.First[y0] / GroupRows * GroupRows;  // the next source row to resample across
         for (int y = y0; y < y1; ++y) {
@@ -76,23 +95,26 @@ private:
         std::uint8_t* to[GroupRows];
         for (int r = 0; r < GroupRows; ++r) {
             const int y = top + std::min(r, rows - 1);  // past the last row: the last again
+            const int base = columnsTaken_.Base, span = columnsTaken_.Width;
             if (Direct(source_.Format())) {
-                from[r] = src_(y);
+                from[r] = src_(y) + static_cast<size_t>(base) * bytes_;
             } else {
-                std::uint32_t* row = expanded_.data() + static_cast<size_t>(r) * source_.Width();
-                if (r < rows) ExpandRow(src_(y), source_.Format(), source_.Palette(), 0, source_.Width(), row);
+                std::uint32_t* row = expanded_.data() + static_cast<size_t>(r) * span;
+                if (r < rows) ExpandRow(src_(y), source_.Format(), source_.Palette(), base, span, row);
                 from[r] = reinterpret_cast<const std::uint8_t*>(row);
             }
             to[r] = r < rows ? Slot(top + r) : spare_.data();
         }
-        kernels_.FillColumns(columns_.data(), from, source_.Width(), Direct(source_.Format()) ? bytes_ : 4);
-        kernels_.SumColumns(sums_.data(), columns_.data(), across_.First.data(), across_.Count.data(),
+        kernels_.FillColumns(columns_.data(), from, columnsTaken_.Width, Direct(source_.Format()) ? bytes_ : 4);
+        kernels_.SumColumns(sums_.data(), columns_.data(), columnsTaken_.First.data(), across_.Count.data(),
                             across_.Weights.data(), across_.Stride, width_);
         kernels_.ScatterColumns(to, sums_.data(), width_, bytes_);
     }
 
     const TBitmap& source_;
-    const AxisWeights &across_, &down_;
+    const AxisWeights& across_;
+    const Columns& columnsTaken_;
+    const AxisWeights& down_;
     const Kernels& kernels_;
     const RowsOf<const std::uint8_t> src_;
     const RowsOf<std::uint8_t> dst_;
@@ -116,25 +138,35 @@ const Kernels& KernelsFor(ResampleOptions::Isa isa) {
 }  // namespace
 
 TBitmap ResampleLanczos(const TBitmap& source, int width, int height, const ResampleOptions& options) {
-    const PixelFormat format = source.Format() == PixelFormat::pf32bit ? PixelFormat::pf32bit : PixelFormat::pf24bit;
-    TBitmap result(format);
-    result.SetSize(width, height);
-    if (result.Empty() || source.Empty()) return result;
+    return ResampleLanczosPart(source, width, height, Rect{0, 0, width, height}, options);
+}
 
-    const AxisWeights across = LanczosWeights(source.Width(), width);
-    const AxisWeights down = LanczosWeights(source.Height(), height);
+TBitmap ResampleLanczosPart(const TBitmap& source, int width, int height, Rect part, const ResampleOptions& options) {
+    const PixelFormat format = source.Format() == PixelFormat::pf32bit ? PixelFormat::pf32bit : PixelFormat::pf24bit;
+    part.Left = std::max(part.Left, 0), part.Top = std::max(part.Top, 0);
+    part.Right = std::min(part.Right, width), part.Bottom = std::min(part.Bottom, height);
+    TBitmap result(format);
+    if (part.Width() <= 0 || part.Height() <= 0) return result;
+    result.SetSize(part.Width(), part.Height());
+    if (source.Empty()) return result;
+
+    const AxisWeights across = LanczosWeights(source.Width(), width, part.Left, part.Width());
+    const AxisWeights down = LanczosWeights(source.Height(), height, part.Top, part.Height());
+    const Columns columns(across);
     const Kernels& kernels = KernelsFor(options.Instructions);
     // Across first, then down, the rows between them in 8 bits: the order matters where the
     // filter overshoots (the clamp in between cuts a different ringing), and this is the order of
     // the tools people compare with.
-    const double work = static_cast<double>(source.Height()) * width * 4 * MeanTaps(across) +
-                        static_cast<double>(height) * width * 3 * MeanTaps(down);
-    const int threads = std::min(work < WorkForThreads ? 1 : options.Threads > 0 ? options.Threads : Cores(), height);
+    const double sourceRows = static_cast<double>(source.Height()) * part.Height() / height;
+    const double work = sourceRows * part.Width() * 4 * MeanTaps(across) +
+                        static_cast<double>(part.Height()) * part.Width() * 3 * MeanTaps(down);
+    const int threads =
+        std::min(work < WorkForThreads ? 1 : options.Threads > 0 ? options.Threads : Cores(), part.Height());
     try {
         std::vector<Band> bands;
         bands.reserve(threads);
-        for (int i = 0; i < threads; ++i) bands.emplace_back(source, result, across, down, kernels);
-        ParallelParts(height, threads, [&](int part, int y0, int y1) { bands[part].Run(y0, y1); });
+        for (int i = 0; i < threads; ++i) bands.emplace_back(source, result, across, columns, down, kernels);
+        ParallelParts(part.Height(), threads, [&](int band, int y0, int y1) { bands[band].Run(y0, y1); });
     } catch (const std::bad_alloc&) {
         throw base::OutOfResources();
     }

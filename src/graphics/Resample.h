@@ -17,4 +17,10 @@ struct ResampleOptions {
 // cannot be made.
 TBitmap ResampleLanczos(const TBitmap& source, int width, int height, const ResampleOptions& options = {});
 
+// The part of that picture inside part (clipped to it), made alone and byte for byte as the whole
+// picture holds it: the weights are those of the whole, and only the source rows and columns
+// the part takes are read. Memory: the part and a few rows of it.
+TBitmap ResampleLanczosPart(const TBitmap& source, int width, int height, Rect part,
+                            const ResampleOptions& options = {});
+
 }  // namespace graphics

@@ -10,10 +10,11 @@ namespace graphics {
 
 namespace {
 
-// First source index for each target index: floor(i * from / to).
-std::vector<int> SourceIndex(int to, int from) {
-    std::vector<int> index(static_cast<size_t>(to) + 1);
-    for (int i = 0; i <= to; ++i) index[i] = static_cast<int>(static_cast<std::int64_t>(i) * from / to);
+// First source index for each target index of first … first + count (one more than asked, for
+// the end of the last): floor(i * from / to).
+std::vector<int> SourceIndex(int to, int from, int first, int count) {
+    std::vector<int> index(static_cast<size_t>(count) + 1);
+    for (int i = 0; i <= count; ++i) index[i] = static_cast<int>(static_cast<std::int64_t>(first + i) * from / to);
     return index;
 }
 
@@ -35,13 +36,14 @@ void GatherRow24(std::uint8_t* dst, const std::uint8_t* src, const std::vector<i
 void StretchSameFormat(TBitmap& target, const TBitmap& source, const std::vector<int>& cols,
                        const std::vector<int>& rows) {
     const int bytes = BitsPerPixel(source.Format()) / 8;
-    const int width = target.Width();
+    const int width = static_cast<int>(cols.size()) - 1;
+    const size_t rowBytes = static_cast<size_t>(width) * bytes;
     std::vector<int> offsets(width);
     for (int x = 0; x < width; ++x) offsets[x] = cols[x] * bytes;
-    for (int y = 0; y < target.Height(); ++y) {
+    for (int y = 0; y + 1 < static_cast<int>(rows.size()); ++y) {
         std::uint8_t* dst = target.Scanline(y);
         if (y > 0 && rows[y] == rows[y - 1]) {
-            std::memcpy(dst, target.Scanline(y - 1), static_cast<size_t>(target.Stride()));
+            std::memcpy(dst, target.Scanline(y - 1), rowBytes);
             continue;
         }
         const std::uint8_t* src = source.Scanline(rows[y]);
@@ -57,16 +59,19 @@ void StretchSameFormat(TBitmap& target, const TBitmap& source, const std::vector
 // Any formats: each needed source row expanded once to 32-bit colours, gathered, packed.
 void StretchConverting(TBitmap& target, const TBitmap& source, const std::vector<int>& cols,
                        const std::vector<int>& rows) {
-    const int width = target.Width();
-    std::vector<std::uint32_t> srcRow(source.Width()), dstRow(width);
+    const int width = static_cast<int>(cols.size()) - 1;
+    const size_t rowBytes = (static_cast<size_t>(width) * BitsPerPixel(target.Format()) + 7) / 8;
+    // Only the source columns the target takes are expanded.
+    const int base = cols[0], span = cols[width - 1] - base + 1;
+    std::vector<std::uint32_t> srcRow(span), dstRow(width);
     NearestColor nearest(target.Palette());
-    for (int y = 0; y < target.Height(); ++y) {
+    for (int y = 0; y + 1 < static_cast<int>(rows.size()); ++y) {
         if (y > 0 && rows[y] == rows[y - 1]) {
-            std::memcpy(target.Scanline(y), target.Scanline(y - 1), static_cast<size_t>(target.Stride()));
+            std::memcpy(target.Scanline(y), target.Scanline(y - 1), rowBytes);
             continue;
         }
-        ExpandRow(source.Scanline(rows[y]), source.Format(), source.Palette(), 0, source.Width(), srcRow.data());
-        for (int x = 0; x < width; ++x) dstRow[x] = srcRow[cols[x]];
+        ExpandRow(source.Scanline(rows[y]), source.Format(), source.Palette(), base, span, srcRow.data());
+        for (int x = 0; x < width; ++x) dstRow[x] = srcRow[cols[x] - base];
         PackRow(target.Scanline(y), target.Format(), nearest, 0, width, dstRow.data());
     }
 }
@@ -76,7 +81,7 @@ void StretchConverting(TBitmap& target, const TBitmap& source, const std::vector
 // holds black.
 void ShrinkMonochrome(TBitmap& target, const TBitmap& source, const std::vector<int>& cols,
                       const std::vector<int>& rows) {
-    const int width = target.Width();
+    const int width = static_cast<int>(cols.size()) - 1;
     std::vector<std::uint8_t> bits(width);
     std::vector<std::uint32_t> dstRow(width);
     NearestColor nearest(target.Palette());
@@ -92,7 +97,7 @@ void ShrinkMonochrome(TBitmap& target, const TBitmap& source, const std::vector<
     const auto bitAt = [darkIndex](const std::uint8_t* row, int x) {
         return ((row[x >> 3] >> (7 - (x & 7))) & 1) ^ darkIndex;
     };
-    for (int y = 0; y < target.Height(); ++y) {
+    for (int y = 0; y + 1 < static_cast<int>(rows.size()); ++y) {
         std::fill(bits.begin(), bits.end(), 1);
         const int lastRow = std::max(rows[y] + 1, rows[y + 1]);
         for (int sy = rows[y]; sy < lastRow && sy < source.Height(); ++sy) {
@@ -109,12 +114,16 @@ void ShrinkMonochrome(TBitmap& target, const TBitmap& source, const std::vector<
 
 }  // namespace
 
-void StretchNearest(TBitmap& target, const TBitmap& source) {
-    if (target.Empty() || source.Empty()) return;
-    const std::vector<int> cols = SourceIndex(target.Width(), source.Width());
-    const std::vector<int> rows = SourceIndex(target.Height(), source.Height());
+void StretchNearestPart(TBitmap& target, const TBitmap& source, int width, int height, Rect rect) {
+    if (source.Empty() || width <= 0 || height <= 0) return;
+    rect.Left = std::max(rect.Left, 0), rect.Top = std::max(rect.Top, 0);
+    rect.Right = std::min({rect.Right, width, rect.Left + target.Width()});
+    rect.Bottom = std::min({rect.Bottom, height, rect.Top + target.Height()});
+    if (rect.Width() <= 0 || rect.Height() <= 0) return;
+    const std::vector<int> cols = SourceIndex(width, source.Width(), rect.Left, rect.Width());
+    const std::vector<int> rows = SourceIndex(height, source.Height(), rect.Top, rect.Height());
     const int bits = BitsPerPixel(source.Format());
-    const bool shrinking = target.Width() < source.Width() || target.Height() < source.Height();
+    const bool shrinking = width < source.Width() || height < source.Height();
     if (source.Format() == PixelFormat::pf1bit && shrinking) {
         ShrinkMonochrome(target, source, cols, rows);
     } else if (source.Format() == target.Format() && bits >= 8 && (bits > 8 || source.Palette() == target.Palette())) {
@@ -123,6 +132,11 @@ void StretchNearest(TBitmap& target, const TBitmap& source) {
         StretchConverting(target, source, cols, rows);
     }
     target.Changed();
+}
+
+void StretchNearest(TBitmap& target, const TBitmap& source) {
+    if (target.Empty() || source.Empty()) return;
+    StretchNearestPart(target, source, target.Width(), target.Height(), Rect{0, 0, target.Width(), target.Height()});
 }
 
 }  // namespace graphics

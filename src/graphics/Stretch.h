@@ -9,4 +9,9 @@ namespace graphics {
 // shrinks ANDs the pixels it drops with the one it keeps, so thin black lines survive.
 void StretchNearest(TBitmap& target, const TBitmap& source);
 
+// The part of that stretch that falls in rect of a target of width × height, drawn onto target's
+// top left (target at least rect's size, in the pixel format the whole target would have):
+// exactly the pixels StretchNearest gives there, without the rest being made.
+void StretchNearestPart(TBitmap& target, const TBitmap& source, int width, int height, Rect rect);
+
 }  // namespace graphics
