@@ -163,6 +163,9 @@ def check_pe(name, data, machine, version, dll):
         fault(f"{name}: {'not ' if dll else ''}a DLL")
     if not dll and pe.subsystem != 2:
         fault(f"{name}: subsystem {pe.subsystem}, not the Windows GUI")
+    # Large pictures need the address space: 4 GB for a 32-bit program under 64-bit Windows.
+    if not dll and not pe.characteristics & 0x0020:
+        fault(f"{name}: not large-address-aware")
     for dll_name in pe.imports():
         if dll_name.lower() not in SYSTEM_DLLS:
             fault(f"{name}: imports {dll_name}, which Windows does not provide")
