@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <commctrl.h>
+
 #include "app/Unit1.h"
 #include "base/Numbers.h"
 #include "cutout/Unit2.h"
@@ -37,33 +39,50 @@ TForm4::TForm4()
 void TForm4::TrackBar1Change(TComponent*) {
     const BusyCursor busy;
     const int percent = TrackBar1->Position();
+    const bool smooth = CheckBox1->Checked();
     const graphics::TBitmap& full = *Form1->FullSizeBitmap;
     graphics::TBitmap& displayed = Form1->Image1->Picture();
     TImage& image = *Form1->Image1;
+    const zoom::Size size = zoom::ZoomedSize(full.Width(), full.Height(), percent);
+    // The new picture is made before anything changes: one that cannot be made leaves the picture,
+    // the window, the slider, the box and the label as they were, so they agree with what is shown.
+    graphics::TBitmap scaled;  // the display's pixel format
+    try {
+        if (percent != 100) scaled = Rescaled(full, size, smooth);
+    } catch (...) {
+        ShowChoice(shownPercent_, shownSmooth_);
+        throw;
+    }
     if (percent == 100) displayed.Assign(full);  // shares the pixels: no copy
     Label1->SetText("倍率(" + base::IntToStr(percent) + "%)");
-    const zoom::Size size = zoom::ZoomedSize(full.Width(), full.Height(), percent);
     image.SetWidth(size.Width);  // the picture control answers with its picture's size
     image.SetHeight(size.Height);
-    if (percent != 100) {
-        const int displayBits = graphics::BitsPerPixel(DisplayPixelFormat());
-        const bool halftone = displayBits <= 8 && graphics::BitsPerPixel(full.Format()) > displayBits;
-        if (CheckBox1->Checked() && !halftone) {
-            displayed.Take(graphics::ResampleLanczos(full, size.Width, size.Height));
-        } else {
-            graphics::TBitmap scaled;  // the display's pixel format
-            scaled.SetSize(size.Width, size.Height);
-            if (halftone)
-                HalftoneStretch(scaled, full);
-            else
-                graphics::StretchNearest(scaled, full);
-            displayed.Take(std::move(scaled));
-        }
-    }
+    if (percent != 100) displayed.Take(std::move(scaled));
+    shownPercent_ = percent;
+    shownSmooth_ = smooth;
     Form1->SetClientWidth(image.Width() + TForm1::PanelWidth);
     Form1->SetClientHeight(std::max(image.Height(), 424));
     Form1->Image2->Picture().SetPalette(displayed.Palette());
     Form2->FormPaint();
+}
+
+graphics::TBitmap TForm4::Rescaled(const graphics::TBitmap& full, const zoom::Size& size, bool smooth) {
+    const int displayBits = graphics::BitsPerPixel(DisplayPixelFormat());
+    const bool halftone = displayBits <= 8 && graphics::BitsPerPixel(full.Format()) > displayBits;
+    if (smooth && !halftone) return graphics::ResampleLanczos(full, size.Width, size.Height);
+    graphics::TBitmap scaled;  // the display's pixel format
+    scaled.SetSize(size.Width, size.Height);
+    if (halftone)
+        HalftoneStretch(scaled, full);
+    else
+        graphics::StretchNearest(scaled, full);
+    return scaled;
+}
+
+// The slider and the box put back without their events (which would rescale again).
+void TForm4::ShowChoice(int percent, bool smooth) {
+    SendMessageW(TrackBar1->Handle(), TBM_SETPOS, TRUE, percent);
+    SendMessageW(CheckBox1->Handle(), BM_SETCHECK, smooth ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TForm4::CheckBox1Click(TComponent*) { TrackBar1Change(CheckBox1.get()); }

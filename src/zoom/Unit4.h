@@ -5,6 +5,7 @@
 #include "ui/Form.h"
 #include "ui/Label.h"
 #include "ui/TrackBar.h"
+#include "zoom/ZoomSize.h"
 
 // The zoom window: the magnification of the displayed picture, 10 % to 200 %.
 class TForm4 : public ui::TForm {
@@ -19,6 +20,13 @@ public:
     void TrackBar1Change(ui::TComponent* Sender);
     void CheckBox1Click(ui::TComponent* Sender);
     void Button1Click(ui::TComponent* Sender);
+
+private:
+    static graphics::TBitmap Rescaled(const graphics::TBitmap& full, const zoom::Size& size, bool smooth);
+    void ShowChoice(int percent, bool smooth);
+    // What the main window shows: the magnification and the way of scaling it was made with.
+    int shownPercent_ = 100;
+    bool shownSmooth_ = false;
 };
 
 extern TForm4* Form4;

@@ -182,22 +182,36 @@ TEST_F(ZoomTest, ScrollNotificationsRunTheChangeEvenWithoutAChange) {
     EXPECT_EQ(Form4->Label1->Text(), "倍率(50%)");
 }
 
+// A rescale that cannot be made fails with its message and changes nothing: the picture, the
+// main window, and the slider and label, which go on telling the magnification on show.
 TEST_F(ZoomTest, ARescaleTooLargeForTheProcessFailsAndKeepsThePicture) {
     graphics::TBitmap wide(graphics::PixelFormat::pf1bit);
     wide.SetPalette({{0, 0, 0, 0}, {255, 255, 255, 0}});
     wide.SetSize(40000, 10);  // 200 % would be 80,000 pixels wide
     Loaded(wide);
-    Slide(150);
-    const auto client = MainClient();
-    Boxes.clear();
-    Slide(200);
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text, "システム リソースが足りません.");
-    EXPECT_EQ(Form4->Label1->Text(), "倍率(200%)");
-    EXPECT_EQ(Form4->TrackBar1->Position(), 200);
-    EXPECT_EQ(Shown(), std::pair(60000, 15));
-    EXPECT_EQ(Form1->FullSizeBitmap->Width(), 40000);
-    EXPECT_EQ(MainClient(), client);
+    for (const bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "smooth" : "nearest");
+        ui::Guarded([smooth] { Form4->CheckBox1->SetChecked(smooth); });
+        Slide(150);
+        const auto client = MainClient();
+        const auto control = Control();
+        Boxes.clear();
+        Slide(200);
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, "システム リソースが足りません.");
+        EXPECT_EQ(Form4->Label1->Text(), "倍率(150%)");
+        EXPECT_EQ(Form4->TrackBar1->Position(), 150);
+        EXPECT_EQ(Form4->CheckBox1->Checked(), smooth);
+        EXPECT_EQ(Shown(), std::pair(60000, 15));
+        EXPECT_EQ(Control(), control);
+        EXPECT_EQ(Form1->FullSizeBitmap->Width(), 40000);
+        EXPECT_EQ(MainClient(), client);
+        // The next step works as ever.
+        Slide(50);
+        EXPECT_TRUE(Boxes.size() == 1u);
+        EXPECT_EQ(Shown(), std::pair(20000, 5));
+        EXPECT_EQ(Form4->Label1->Text(), "倍率(50%)");
+    }
 }
 
 TEST_F(ZoomTest, ALoadShowsTheNewPictureAtFullSizeAndLeavesTheSlider) {
