@@ -56,6 +56,37 @@ void StretchSameFormat(TBitmap& target, const TBitmap& source, const std::vector
     }
 }
 
+// A 24-bit source onto a 32-bit target (the usual display): each pixel's three bytes taken
+// straight into B,G,R,0, with no row expanded first, as a shrink would expand columns it drops.
+void Stretch24To32(TBitmap& target, const TBitmap& source, const std::vector<int>& cols,
+                   const std::vector<int>& rows) {
+    const int width = static_cast<int>(cols.size()) - 1;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    const int lastWordOffset = 3 * source.Width() - 4;  // the last pixel read as a 4-byte word
+    std::vector<int> offsets(width);
+    for (int x = 0; x < width; ++x) offsets[x] = cols[x] * 3;
+    for (int y = 0; y + 1 < static_cast<int>(rows.size()); ++y) {
+        std::uint8_t* dst = target.Scanline(y);
+        if (y > 0 && rows[y] == rows[y - 1]) {
+            std::memcpy(dst, target.Scanline(y - 1), rowBytes);
+            continue;
+        }
+        const std::uint8_t* src = source.Scanline(rows[y]);
+        int x = 0;
+        for (; x < width && offsets[x] <= lastWordOffset; ++x) {
+            std::uint32_t word;
+            std::memcpy(&word, src + offsets[x], 4);
+            word &= 0x00FFFFFFu;  // little-endian: B, G, R and the next pixel's byte dropped
+            std::memcpy(dst + 4 * x, &word, 4);
+        }
+        for (; x < width; ++x) {
+            const std::uint8_t* s = src + offsets[x];
+            const std::uint8_t pixel[4] = {s[0], s[1], s[2], 0};
+            std::memcpy(dst + 4 * x, pixel, 4);
+        }
+    }
+}
+
 // Any formats: each needed source row expanded once to 32-bit colours, gathered, packed.
 void StretchConverting(TBitmap& target, const TBitmap& source, const std::vector<int>& cols,
                        const std::vector<int>& rows) {
@@ -128,6 +159,8 @@ void StretchNearestPart(TBitmap& target, const TBitmap& source, int width, int h
         ShrinkMonochrome(target, source, cols, rows);
     } else if (source.Format() == target.Format() && bits >= 8 && (bits > 8 || source.Palette() == target.Palette())) {
         StretchSameFormat(target, source, cols, rows);
+    } else if (source.Format() == PixelFormat::pf24bit && target.Format() == PixelFormat::pf32bit) {
+        Stretch24To32(target, source, cols, rows);
     } else {
         StretchConverting(target, source, cols, rows);
     }

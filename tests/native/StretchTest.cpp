@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <utility>
+
 #include "graphics/Stretch.h"
 
 using graphics::MakeColor;
@@ -117,4 +121,24 @@ TEST(StretchNearest, EmptyPicturesDrawNothing) {
     TBitmap none;
     graphics::StretchNearest(none, Picture(2, 2, PixelFormat::pf32bit));
     EXPECT_TRUE(none.Empty());
+}
+
+// A 24-bit picture onto a 32-bit target (the usual display) gives, byte for byte with the fourth
+// byte 0, the 24-bit stretch converted: shrinking and growing, up to the last pixel of a row.
+TEST(StretchNearest, TwentyFourBitsOntoThirtyTwoAreTheConvertedStretch) {
+    TBitmap source(PixelFormat::pf24bit);
+    source.SetSize(301, 7);
+    for (int y = 0; y < 7; ++y)
+        for (std::size_t i = 0; i < TBitmap::StrideFor(301, PixelFormat::pf24bit); ++i)
+            source.Scanline(y)[i] = static_cast<std::uint8_t>(i * 7 + y * 31 + 5);
+    for (const auto& [width, height] : {std::pair{150, 3}, std::pair{602, 14}, std::pair{301, 7}, std::pair{1, 1}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const TBitmap direct = Stretched(source, width, height, PixelFormat::pf32bit);
+        const TBitmap same = Stretched(source, width, height, PixelFormat::pf24bit);
+        TBitmap converted(PixelFormat::pf32bit);
+        converted.SetSize(width, height);
+        converted.CopyRect({0, 0, width, height}, same, {0, 0, width, height});
+        for (int y = 0; y < height; ++y)
+            EXPECT_EQ(std::memcmp(direct.Scanline(y), converted.Scanline(y), std::size_t(width) * 4), 0) << "row " << y;
+    }
 }
