@@ -9,7 +9,7 @@ namespace app {
 
 void CreateForms() {
     ui::Application->CreateForm(Form1);
-    ui::Application->CreateForm(Form2);
+    ui::Application->CreateForm(Form2, *Form1);  // beside it, cutting its picture
     ui::Application->CreateForm(Form3);
     ui::Application->CreateForm(Form4);
 }

@@ -1,7 +1,5 @@
 #include "app/LosslessRule.h"
 
-#include <cmath>
-
 namespace app {
 
 bool SavesLosslessly(const LosslessQuestion& q) {
@@ -11,16 +9,6 @@ bool SavesLosslessly(const LosslessQuestion& q) {
     const graphics::Rect& r = q.Cutout;
     return r.Left >= 0 && r.Top >= 0 && r.Width() > 0 && r.Height() > 0 && r.Right <= l->Width &&
            r.Bottom <= l->Height && r.Left % l->GridWidth == 0 && r.Top % l->GridHeight == 0;
-}
-
-int NearestGridPoint(int position, int grid) {
-    return static_cast<int>(std::floor(static_cast<double>(position) / grid + 0.5)) * grid;
-}
-
-int GridStep(int position, int grid, int steps) {
-    const double cells = static_cast<double>(position) / grid;
-    const int from = static_cast<int>(steps > 0 ? std::floor(cells) : std::ceil(cells));
-    return (from + steps) * grid;
 }
 
 }  // namespace app

@@ -44,7 +44,7 @@ const graphics::JpegLayout* TForm1::ShownJpegLayout() {
 
 bool TForm1::ShownUnscaled() const {
     const graphics::TBitmap& shown = Image1->Picture();
-    return !shown.Empty() && shown.ConstBits() == FullSizeBitmap->ConstBits();
+    return !Image1->ShowsView() && !shown.Empty() && shown.ConstBits() == FullSizeBitmap->ConstBits();
 }
 
 std::optional<std::pair<int, int>> TForm1::JpegGrid() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/OpenFilter.h"
+#include "cutout/Unit2.h"
 #include "graphics/Bitmap.h"
 #include "graphics/JpegCrop.h"
 #include "plugins/TSPlug.h"
@@ -19,7 +20,7 @@
 
 // The main window: the picture on the left, the side panel with the preview, the commands and
 // the about panel on the right.
-class TForm1 : public ui::TForm {
+class TForm1 : public ui::TForm, public TCutoutHost {
 public:
     TForm1();
     ~TForm1() override;
@@ -72,7 +73,10 @@ public:
     void SaveCutout(const std::string& fileName);
     // The block grid (width, height) of the shown picture's JPEG file while it is shown at 100 %:
     // where the cut-out window's snap places the cut-out.
-    std::optional<std::pair<int, int>> JpegGrid();
+    std::optional<std::pair<int, int>> JpegGrid() override;
+    ui::TForm& HostForm() override { return *this; }
+    ui::TImage& PictureImage() override { return *Image1; }
+    ui::TImage& PreviewImage() override { return *Image2; }
     void Button3Click(ui::TComponent* Sender);
     void Label6Click(ui::TComponent* Sender);
     void Label8Click(ui::TComponent* Sender);
@@ -89,7 +93,7 @@ public:
     static UINT TellFaultsMessage();
 
 protected:
-    const graphics::TBitmap* PaletteSource() const override { return &Image1->Picture(); }
+    const std::vector<graphics::RGBQuad>* ShownPalette() const override { return &Image1->Shown().Palette(); }
     SIZE ScrollExtent() const override;
     void AlignControls() override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;

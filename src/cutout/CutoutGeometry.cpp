@@ -9,10 +9,9 @@ graphics::Rect CutoutRect(ScreenPoint cutoutClientOrigin, ScreenPoint pictureOri
     return graphics::Rect{left, top, left + clientWidth, top + clientHeight};
 }
 
-void RenderCutout(graphics::TBitmap& target, const graphics::TBitmap& picture, const graphics::Rect& rect) {
-    target.CopyRect(graphics::Rect{0, 0, target.Width(), target.Height()}, target,
-                    graphics::Rect{0, 0, target.Width(), target.Height()}, graphics::CopyMode::Blackness);
-    target.CopyRect(graphics::Rect{0, 0, rect.Width(), rect.Height()}, picture, rect);
+void RenderCutout(graphics::TBitmap& target, graphics::ViewTiles& picture, const graphics::Rect& rect) {
+    target.FillRect(graphics::Rect{0, 0, target.Width(), target.Height()}, graphics::clBlack);
+    picture.Draw(target, rect);
 }
 
 }  // namespace cutout

@@ -1,5 +1,6 @@
 #pragma once
 #include "graphics/Bitmap.h"
+#include "graphics/ViewTiles.h"
 
 namespace cutout {
 
@@ -12,9 +13,10 @@ struct ScreenPoint {
 graphics::Rect CutoutRect(ScreenPoint cutoutClientOrigin, ScreenPoint pictureOrigin, int clientWidth,
                           int clientHeight);
 
-// The paint routine's work on one target: black everywhere, then the picture's pixels under
-// the rectangle copied 1:1 to the target's top-left (what lies off the picture stays black, and
-// a target smaller than the rectangle gets its top-left part).
-void RenderCutout(graphics::TBitmap& target, const graphics::TBitmap& picture, const graphics::Rect& rect);
+// The paint routine's work on one target: black everywhere, then the shown picture's pixels
+// under the rectangle, 1:1 at the target's top-left (what lies off the picture stays black, and
+// a target smaller than the rectangle gets its top-left part). The picture is read through the
+// cache its window paints from.
+void RenderCutout(graphics::TBitmap& target, graphics::ViewTiles& picture, const graphics::Rect& rect);
 
 }  // namespace cutout

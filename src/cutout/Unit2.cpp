@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/LosslessRule.h"
-#include "app/Unit1.h"
 #include "cutout/CutoutGeometry.h"
+#include "cutout/GridSnap.h"
 #include "cutout/SizeRule.h"
 #include "cutout/Unit3.h"
 #include "base/Exception.h"
@@ -21,12 +20,13 @@ constexpr int PreviewWidth = 192;
 constexpr int PreviewHeight = 144;
 }  // namespace
 
-TForm2::TForm2()
+TForm2::TForm2(TCutoutHost& host)
     : TForm(TFormDesign{.Caption = "切り出しウィンドウ",
                         .ClientWidth = 320,
                         .ClientHeight = 240,
                         .SystemMenu = false,
-                        .FormStyle = TFormStyle::fsStayOnTop}) {
+                        .FormStyle = TFormStyle::fsStayOnTop}),
+      host_(host) {
     Timer1 = std::make_unique<TTimer>(100);
     Timer1->OnTimer = [this](TComponent* s) { Timer1Timer(s); };
     PopupMenu1 = std::make_unique<TPopupMenu>(Handle());
@@ -52,13 +52,13 @@ TForm2::TForm2()
 }
 
 void TForm2::FormCreate() {
-    SetLeft(Form1->Left() + 32);
-    SetTop(Form1->Top() + 32);
+    SetLeft(host_.HostForm().Left() + 32);
+    SetTop(host_.HostForm().Top() + 32);
     RefWidth = ClientWidth();
     RefHeight = ClientHeight();
 }
 
-POINT TForm2::PictureOrigin() const { return Form1->Image1->ClientOrigin(); }
+POINT TForm2::PictureOrigin() const { return host_.PictureImage().ClientOrigin(); }
 
 graphics::Rect TForm2::CutoutRect() const {
     const POINT client = ClientOrigin(), picture = PictureOrigin();
@@ -66,9 +66,9 @@ graphics::Rect TForm2::CutoutRect() const {
 }
 
 void TForm2::PaintCutout(graphics::TBitmap& target) {
-    const graphics::TBitmap& picture = Form1->Image1->Picture();
+    graphics::ViewTiles& picture = host_.PictureImage().ShownTiles();
     cutout::RenderCutout(target, picture, CutoutRect());
-    graphics::TBitmap& preview = Form1->Image2->Picture();
+    graphics::TBitmap& preview = host_.PreviewImage().Picture();
     if (preview.Empty()) preview.SetSize(PreviewWidth, PreviewHeight);
     cutout::RenderCutout(preview, picture, CutoutRect());
 }
@@ -134,14 +134,14 @@ void TForm2::JPEG1Click(TComponent*) {
     JPEG1->Checked = !JPEG1->Checked;
     if (const auto grid = SnapGrid()) {
         const graphics::Rect r = CutoutRect();
-        SetBounds(Left() + app::NearestGridPoint(r.Left, grid->first) - r.Left,
-                  Top() + app::NearestGridPoint(r.Top, grid->second) - r.Top, Width(), Height());
+        SetBounds(Left() + cutout::NearestGridPoint(r.Left, grid->first) - r.Left,
+                  Top() + cutout::NearestGridPoint(r.Top, grid->second) - r.Top, Width(), Height());
     }
 }
 
 std::optional<std::pair<int, int>> TForm2::SnapGrid() const {
     if (!JPEG1->Checked) return std::nullopt;
-    return Form1->JpegGrid();
+    return host_.JpegGrid();
 }
 
 graphics::TBitmap TForm2::Capture() {
@@ -156,7 +156,7 @@ bool TForm2::ShortCut(UINT virtualKey) {
     const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
     // The main window's keys work here too: copy, quick save, next and previous picture.
     if ((ctrl && (virtualKey == 'C' || virtualKey == 'S')) || virtualKey == VK_NEXT || virtualKey == VK_PRIOR)
-        return Form1->ShortCut(virtualKey);
+        return host_.HostForm().ShortCut(virtualKey);
     int dx = 0, dy = 0;
     switch (virtualKey) {
     case VK_LEFT: dx = -1; break;
@@ -172,8 +172,8 @@ bool TForm2::ShortCut(UINT virtualKey) {
     } else if (const auto grid = SnapGrid()) {
         // From grid point to grid point.
         const graphics::Rect r = CutoutRect();
-        const int left = dx ? app::GridStep(r.Left, grid->first, dx * step) : app::NearestGridPoint(r.Left, grid->first);
-        const int top = dy ? app::GridStep(r.Top, grid->second, dy * step) : app::NearestGridPoint(r.Top, grid->second);
+        const int left = dx ? cutout::GridStep(r.Left, grid->first, dx * step) : cutout::NearestGridPoint(r.Left, grid->first);
+        const int top = dy ? cutout::GridStep(r.Top, grid->second, dy * step) : cutout::NearestGridPoint(r.Top, grid->second);
         SetBounds(Left() + left - r.Left, Top() + top - r.Top, Width(), Height());
     } else {
         SetBounds(Left() + dx * step, Top() + dy * step, Width(), Height());
@@ -208,8 +208,8 @@ LRESULT TForm2::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             const graphics::Rect r = CutoutRect();
             const int left = r.Left + windowLeft - Left(), top = r.Top + windowTop - Top();
             const int width = proposed->right - proposed->left, height = proposed->bottom - proposed->top;
-            proposed->left = windowLeft + app::NearestGridPoint(left, grid->first) - left;
-            proposed->top = windowTop + app::NearestGridPoint(top, grid->second) - top;
+            proposed->left = windowLeft + cutout::NearestGridPoint(left, grid->first) - left;
+            proposed->top = windowTop + cutout::NearestGridPoint(top, grid->second) - top;
             proposed->right = proposed->left + width;
             proposed->bottom = proposed->top + height;
             return TRUE;

@@ -5,14 +5,32 @@
 
 #include "graphics/Bitmap.h"
 #include "ui/Form.h"
+#include "ui/Image.h"
 #include "ui/Menu.h"
 #include "ui/Timer.h"
+
+// What the cut-out window asks of the window whose picture it cuts (the main window), which is
+// handed to it when it is made.
+class TCutoutHost {
+public:
+    // The window it starts beside, whose keys it passes on.
+    virtual ui::TForm& HostForm() = 0;
+    // The control that shows the picture: where the picture lies on the screen, and its pixels.
+    virtual ui::TImage& PictureImage() = 0;
+    // The preview the paint routine refreshes.
+    virtual ui::TImage& PreviewImage() = 0;
+    // The block grid (width, height) of the shown picture's JPEG file while it is shown at 100 %.
+    virtual std::optional<std::pair<int, int>> JpegGrid() = 0;
+
+protected:
+    ~TCutoutHost() = default;
+};
 
 // The cut-out window: floats on top of the main window and shows, and defines, the part of the
 // displayed picture that lies under its client area.
 class TForm2 : public ui::TForm {
 public:
-    TForm2();
+    explicit TForm2(TCutoutHost& host);
 
     // The window's outer position at the last timer tick.
     int LastLeft = 0;
@@ -65,6 +83,7 @@ protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    TCutoutHost& host_;
     POINT dragCursor_{}, dragWindow_{};  // where a drag of the window started
     POINT PictureOrigin() const;
     graphics::TBitmap windowImage_;  // what the client area shows

@@ -2,18 +2,28 @@
 
 #include <algorithm>
 
+#include "base/Exception.h"
 #include "graphics/Resample.h"
 #include "graphics/Stretch.h"
 
 namespace graphics {
 
+PictureView PictureView::Itself(const TBitmap& source) {
+    PictureView view;
+    view.source_ = &source;
+    view.itself_ = true;
+    view.width_ = source.Width();
+    view.height_ = source.Height();
+    view.format_ = source.Format();
+    view.palette_ = source.Palette();
+    return view;
+}
+
 PictureView::PictureView(const TBitmap& source, int width, int height, Scaling scaling, PixelFormat nearestFormat,
                          std::vector<RGBQuad> nearestPalette)
     : source_(&source), width_(std::max(width, 0)), height_(std::max(height, 0)), scaling_(scaling) {
-    if (Unscaled()) {
-        format_ = source.Format();
-        palette_ = source.Palette();
-    } else if (scaling == Scaling::Smooth) {
+    if (width_ > TBitmap::MaxSide || height_ > TBitmap::MaxSide) throw base::OutOfResources();
+    if (scaling == Scaling::Smooth) {
         format_ = source.Format() == PixelFormat::pf32bit ? PixelFormat::pf32bit : PixelFormat::pf24bit;
     } else {
         // A bitmap made in that format gets the palette it would start with.
@@ -23,8 +33,6 @@ PictureView::PictureView(const TBitmap& source, int width, int height, Scaling s
         palette_ = probe.Palette();
     }
 }
-
-bool PictureView::Unscaled() const { return source_ && width_ == source_->Width() && height_ == source_->Height(); }
 
 TBitmap PictureView::Piece(Rect rect) const {
     rect.Left = std::max(rect.Left, 0), rect.Top = std::max(rect.Top, 0);

@@ -31,19 +31,25 @@ const TBitmap& ViewTiles::Tile(int column, int row) {
     return tiles_.emplace(key, Entry{std::move(pixels), uses_.begin()}).first->second.Pixels;
 }
 
-void ViewTiles::Draw(TBitmap& target, Rect rect) {
-    rect.Left = std::max(rect.Left, 0), rect.Top = std::max(rect.Top, 0);
-    rect.Right = std::min(rect.Right, view_.Width()), rect.Bottom = std::min(rect.Bottom, view_.Height());
-    if (view_.Empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
-    if (view_.Unscaled()) return view_.Draw(target, rect);  // the picture itself: nothing to keep
-    for (int row = rect.Top / TileSide; row * TileSide < rect.Bottom; ++row)
-        for (int column = rect.Left / TileSide; column * TileSide < rect.Right; ++column) {
+void ViewTiles::Draw(TBitmap& target, Rect rect, int left, int top) {
+    // Clipped to the view and to the target, the rectangle keeping its place on the target.
+    const int x0 = std::max({rect.Left, 0, rect.Left - left}), y0 = std::max({rect.Top, 0, rect.Top - top});
+    const int x1 = std::min({rect.Right, view_.Width(), rect.Left - left + target.Width()});
+    const int y1 = std::min({rect.Bottom, view_.Height(), rect.Top - top + target.Height()});
+    if (view_.Empty() || x1 <= x0 || y1 <= y0) return;
+    const int dx = left - rect.Left, dy = top - rect.Top;  // from the view to the target
+    if (view_.Unscaled()) {  // the picture itself: nothing to keep
+        target.CopyRect(Rect{x0 + dx, y0 + dy, x1 + dx, y1 + dy}, view_.Source(), Rect{x0, y0, x1, y1});
+        return;
+    }
+    for (int row = y0 / TileSide; row * TileSide < y1; ++row)
+        for (int column = x0 / TileSide; column * TileSide < x1; ++column) {
             const TBitmap& tile = Tile(column, row);
-            const int left = std::max(rect.Left, column * TileSide), top = std::max(rect.Top, row * TileSide);
-            const int right = std::min(rect.Right, (column + 1) * TileSide), bottom = std::min(rect.Bottom, (row + 1) * TileSide);
-            target.CopyRect(Rect{left - rect.Left, top - rect.Top, right - rect.Left, bottom - rect.Top}, tile,
-                            Rect{left - column * TileSide, top - row * TileSide, right - column * TileSide,
-                                 bottom - row * TileSide});
+            const int tileLeft = column * TileSide, tileTop = row * TileSide;
+            const int l = std::max(x0, tileLeft), t = std::max(y0, tileTop);
+            const int r = std::min(x1, tileLeft + TileSide), b = std::min(y1, tileTop + TileSide);
+            target.CopyRect(Rect{l + dx, t + dy, r + dx, b + dy}, tile,
+                            Rect{l - tileLeft, t - tileTop, r - tileLeft, b - tileTop});
         }
 }
 

@@ -23,9 +23,10 @@ public:
     void SetView(const PictureView& view);
     const PictureView& View() const { return view_; }
 
-    // The rectangle of the view (clipped to it) drawn onto target's top left; target is in the
-    // view's pixel format and at least the rectangle's size. Fails with OutOfResources.
-    void Draw(TBitmap& target, Rect rect);
+    // The rectangle of the view drawn onto target with its top left at (left, top); what lies
+    // outside the view or the target is left alone. target is in the view's pixel format. Fails
+    // with OutOfResources.
+    void Draw(TBitmap& target, Rect rect, int left = 0, int top = 0);
 
     std::size_t HeldBytes() const { return held_; }
 

@@ -2,6 +2,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/Win.h"
@@ -17,10 +18,11 @@ public:
     // title from the program file's name.
     void Initialize();
 
-    // Creates a form and stores it in the caller's global; the first form is the main form.
-    template <class T>
-    void CreateForm(T*& reference) {
-        auto form = std::make_unique<T>();
+    // Creates a form (with what its constructor takes) and stores it in the caller's global; the
+    // first form is the main form.
+    template <class T, class... Args>
+    void CreateForm(T*& reference, Args&&... args) {
+        auto form = std::make_unique<T>(std::forward<Args>(args)...);
         reference = form.get();
         if (!MainForm) MainForm = form.get();
         forms_.push_back(std::move(form));

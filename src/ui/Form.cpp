@@ -197,9 +197,9 @@ void TForm::Scroll(int bar, WORD code) {
 }
 
 bool TForm::RealizePalette(bool background) {
-    const graphics::TBitmap* source = PaletteSource();
-    if (!source || source->Palette().empty()) return false;
-    PaletteHandle palette = MakePalette(source->Palette());
+    const std::vector<graphics::RGBQuad>* colors = ShownPalette();
+    if (!colors || colors->empty()) return false;
+    PaletteHandle palette = MakePalette(*colors);
     HDC dc = GetDC(Handle());
     HPALETTE old = SelectPalette(dc, palette.get(), background ? TRUE : FALSE);
     const UINT changed = ::RealizePalette(dc);

@@ -60,7 +60,7 @@ protected:
     // Closing the main form ends the program.
     virtual void FormClose() {}
     // The palette this form asks the system to realise while it is active (none by default).
-    virtual const graphics::TBitmap* PaletteSource() const { return nullptr; }
+    virtual const std::vector<graphics::RGBQuad>* ShownPalette() const { return nullptr; }
     // Scroll range of an automatically scrolling form: {0,0} means no scrolling.
     virtual SIZE ScrollExtent() const { return SIZE{0, 0}; }
     // Places the children for the client size and scroll position.

@@ -31,10 +31,17 @@ DibHeader::DibHeader(const graphics::TBitmap& bitmap) {
 }
 
 void DrawBitmap(HDC dc, int x, int y, const graphics::TBitmap& bitmap) {
-    if (bitmap.Empty()) return;
+    DrawBitmapPart(dc, x, y, bitmap, graphics::Rect{0, 0, bitmap.Width(), bitmap.Height()});
+}
+
+void DrawBitmapPart(HDC dc, int x, int y, const graphics::TBitmap& bitmap, graphics::Rect part) {
+    const int left = std::max(part.Left, 0), top = std::max(part.Top, 0);
+    const int right = std::min(part.Right, bitmap.Width()), bottom = std::min(part.Bottom, bitmap.Height());
+    if (bitmap.Empty() || right <= left || bottom <= top) return;
     const DibHeader dib(bitmap);
-    SetDIBitsToDevice(dc, x, y, bitmap.Width(), bitmap.Height(), 0, 0, 0, bitmap.Height(), bitmap.Bits(), dib.Info(),
-                      DIB_RGB_COLORS);
+    // The rows are stored bottom-up: the source's y is counted from the last row.
+    SetDIBitsToDevice(dc, x + left - part.Left, y + top - part.Top, right - left, bottom - top, left,
+                      bitmap.Height() - bottom, 0, bitmap.Height(), bitmap.Bits(), dib.Info(), DIB_RGB_COLORS);
 }
 
 void StretchBitmap(HDC dc, const RECT& target, const graphics::TBitmap& bitmap) {

@@ -17,6 +17,8 @@ public:
     PaintScope(const PaintScope&) = delete;
     PaintScope& operator=(const PaintScope&) = delete;
     HDC Dc() const { return dc_; }
+    // The part of the window the system asks to be painted.
+    const RECT& Dirty() const { return ps_.rcPaint; }
 
 private:
     HWND hwnd_;
@@ -56,6 +58,9 @@ struct DibHeader {
 
 // Draws the bitmap unscaled with its top-left corner at (x, y).
 void DrawBitmap(HDC dc, int x, int y, const graphics::TBitmap& bitmap);
+// Draws the part of the bitmap inside part (clipped to the bitmap) unscaled, with part's top-left
+// corner at (x, y): only those pixels are handed to the system.
+void DrawBitmapPart(HDC dc, int x, int y, const graphics::TBitmap& bitmap, graphics::Rect part);
 // Draws the whole bitmap stretched onto the rectangle.
 void StretchBitmap(HDC dc, const RECT& target, const graphics::TBitmap& bitmap);
 

@@ -7,8 +7,7 @@
 #include "app/Unit1.h"
 #include "base/Numbers.h"
 #include "cutout/Unit2.h"
-#include "graphics/Resample.h"
-#include "graphics/Stretch.h"
+#include "graphics/PictureView.h"
 #include "ui/BusyCursor.h"
 #include "ui/Display.h"
 #include "ui/HalftoneStretch.h"
@@ -41,41 +40,58 @@ void TForm4::TrackBar1Change(TComponent*) {
     const int percent = TrackBar1->Position();
     const bool smooth = CheckBox1->Checked();
     const graphics::TBitmap& full = *Form1->FullSizeBitmap;
-    graphics::TBitmap& displayed = Form1->Image1->Picture();
     TImage& image = *Form1->Image1;
     const zoom::Size size = zoom::ZoomedSize(full.Width(), full.Height(), percent);
-    // The new picture is made before anything changes: one that cannot be made leaves the picture,
-    // the window, the slider, the box and the label as they were, so they agree with what is shown.
-    graphics::TBitmap scaled;  // the display's pixel format
+    // What is shown next is settled before anything changes: a magnification that cannot be shown
+    // leaves the picture, the window, the slider, the box and the label as they were, so they
+    // agree with what is shown.
+    const auto zoomed = [&](const graphics::TBitmap& source) {
+        return graphics::PictureView(source, size.Width, size.Height,
+                                     smooth ? graphics::PictureView::Scaling::Smooth : graphics::PictureView::Scaling::Nearest,
+                                     graphics::TBitmap::DefaultPixelFormat);
+    };
+    const bool halftone = percent != 100 && NeedsHalftone(full);
+    graphics::TBitmap halftoned;
     try {
-        if (percent != 100) scaled = Rescaled(full, size, smooth);
+        if (halftone)
+            halftoned = Halftoned(full, size);
+        else if (percent != 100)
+            zoomed(full);  // a size no view may have fails here
     } catch (...) {
         ShowChoice(shownPercent_, shownSmooth_);
         throw;
     }
-    if (percent == 100) displayed.Assign(full);  // shares the pixels: no copy
     Label1->SetText("倍率(" + base::IntToStr(percent) + "%)");
-    image.SetWidth(size.Width);  // the picture control answers with its picture's size
+    image.SetWidth(size.Width);  // the picture control answers with what it shows until now
     image.SetHeight(size.Height);
-    if (percent != 100) displayed.Take(std::move(scaled));
+    if (percent == 100) {
+        image.Picture().Assign(full);  // shares the pixels: no copy
+    } else if (!halftone) {
+        // The control holds the full-size picture (shared pixels, no copy) and shows it zoomed
+        // through a view of its own copy, which lives as long as the control.
+        image.ShowView(full, zoomed);
+    } else {
+        image.Picture().Take(std::move(halftoned));
+    }
     shownPercent_ = percent;
     shownSmooth_ = smooth;
     Form1->SetClientWidth(image.Width() + TForm1::PanelWidth);
     Form1->SetClientHeight(std::max(image.Height(), 424));
-    Form1->Image2->Picture().SetPalette(displayed.Palette());
+    Form1->Image2->Picture().SetPalette(image.Shown().Palette());
     Form2->FormPaint();
 }
 
-graphics::TBitmap TForm4::Rescaled(const graphics::TBitmap& full, const zoom::Size& size, bool smooth) {
+bool TForm4::NeedsHalftone(const graphics::TBitmap& full) {
     const int displayBits = graphics::BitsPerPixel(DisplayPixelFormat());
-    const bool halftone = displayBits <= 8 && graphics::BitsPerPixel(full.Format()) > displayBits;
-    if (smooth && !halftone) return graphics::ResampleLanczos(full, size.Width, size.Height);
+    return displayBits <= 8 && graphics::BitsPerPixel(full.Format()) > displayBits;
+}
+
+// A palette display shows a deeper picture dithered, as the system stretches it: that is made
+// whole, as the system makes it.
+graphics::TBitmap TForm4::Halftoned(const graphics::TBitmap& full, const zoom::Size& size) {
     graphics::TBitmap scaled;  // the display's pixel format
     scaled.SetSize(size.Width, size.Height);
-    if (halftone)
-        HalftoneStretch(scaled, full);
-    else
-        graphics::StretchNearest(scaled, full);
+    HalftoneStretch(scaled, full);
     return scaled;
 }
 

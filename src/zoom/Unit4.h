@@ -22,7 +22,8 @@ public:
     void Button1Click(ui::TComponent* Sender);
 
 private:
-    static graphics::TBitmap Rescaled(const graphics::TBitmap& full, const zoom::Size& size, bool smooth);
+    static bool NeedsHalftone(const graphics::TBitmap& full);
+    static graphics::TBitmap Halftoned(const graphics::TBitmap& full, const zoom::Size& size);
     void ShowChoice(int percent, bool smooth);
     // What the main window shows: the magnification and the way of scaling it was made with.
     int shownPercent_ = 100;

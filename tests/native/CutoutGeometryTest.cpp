@@ -75,6 +75,13 @@ struct RenderCase {
 
 void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.name; }
 
+// The paint routine over the picture itself, as at 100 %.
+void Render(TBitmap& target, const TBitmap& picture, const Rect& rect) {
+    graphics::ViewTiles tiles;
+    tiles.SetView(graphics::PictureView::Itself(picture));
+    cutout::RenderCutout(target, tiles, rect);
+}
+
 class RenderCutoutTest : public testing::TestWithParam<std::tuple<RenderCase, PixelFormat>> {};
 
 TEST_P(RenderCutoutTest, ShowsThePictureUnderTheWindowAndBlackElsewhere) {
@@ -83,7 +90,7 @@ TEST_P(RenderCutoutTest, ShowsThePictureUnderTheWindowAndBlackElsewhere) {
     target.SetSize(c.targetWidth, c.targetHeight);
     target.FillRect(Rect{0, 0, c.targetWidth, c.targetHeight}, W);  // an earlier frame
 
-    cutout::RenderCutout(target, Picture(), c.rect);
+    Render(target, Picture(), c.rect);
 
     EXPECT_EQ(target.Width(), c.targetWidth);
     EXPECT_EQ(target.Height(), c.targetHeight);
@@ -114,14 +121,28 @@ TEST(RenderCutoutEmptyPictureTest, NoPictureYetGivesBlack) {
     target.FillRect(Rect{0, 0, 32, 24}, W);
     const TBitmap noPicture(PixelFormat::pf24bit);  // 0 x 0
     for (const Rect& rect : {Rect{0, 0, 32, 24}, Rect{-5, -5, 27, 19}}) {
-        cutout::RenderCutout(target, noPicture, rect);
+        Render(target, noPicture, rect);
         EXPECT_TRUE(PixelsAre(target, [](int, int) { return K; }));
     }
 }
 
+// Zoomed, the window shows the zoomed picture's pixels under it, partly off the picture.
+TEST(RenderCutoutZoomedTest, ShowsTheZoomedPictureUnderTheWindow) {
+    const graphics::PictureView view(Picture(), PictureWidth * 3 / 2, PictureHeight * 3 / 2,
+                                     graphics::PictureView::Scaling::Smooth, PixelFormat::pf24bit);
+    const TBitmap whole = view.Piece(Rect{0, 0, view.Width(), view.Height()});
+    graphics::ViewTiles tiles;
+    tiles.SetView(view);
+    const Rect rect{view.Width() - 30, 20, view.Width() + 10, 50};
+    TBitmap target(PixelFormat::pf32bit);
+    target.SetSize(40, 30);
+    cutout::RenderCutout(target, tiles, rect);
+    EXPECT_TRUE(PixelsAre(target, [&](int x, int y) { return x < 30 ? whole.Pixel(rect.Left + x, rect.Top + y) : K; }));
+}
+
 TEST(RenderCutoutEmptyPictureTest, EmptyTargetIsLeftEmpty) {
     TBitmap target(PixelFormat::pf32bit);
-    cutout::RenderCutout(target, Picture(), Rect{0, 0, 320, 240});
+    Render(target, Picture(), Rect{0, 0, 320, 240});
     EXPECT_TRUE(target.Empty());
 }
 

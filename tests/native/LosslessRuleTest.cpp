@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/LosslessRule.h"
+#include "cutout/GridSnap.h"
 
 using app::LosslessQuestion;
 using app::SaveFormat;
@@ -55,9 +56,9 @@ TEST(LosslessRule, SnapsAndStepsOnTheGrid) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Position) + " on " + std::to_string(c.Grid));
-        EXPECT_EQ(app::NearestGridPoint(c.Position, c.Grid), c.Nearest);
-        EXPECT_EQ(app::GridStep(c.Position, c.Grid, 1), c.Right);
-        EXPECT_EQ(app::GridStep(c.Position, c.Grid, -1), c.Left);
-        EXPECT_EQ(app::GridStep(c.Position, c.Grid, 10), c.TenRight);
+        EXPECT_EQ(cutout::NearestGridPoint(c.Position, c.Grid), c.Nearest);
+        EXPECT_EQ(cutout::GridStep(c.Position, c.Grid, 1), c.Right);
+        EXPECT_EQ(cutout::GridStep(c.Position, c.Grid, -1), c.Left);
+        EXPECT_EQ(cutout::GridStep(c.Position, c.Grid, 10), c.TenRight);
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Exception.h"
 #include "graphics/PictureView.h"
 #include "graphics/Resample.h"
 #include "graphics/Stretch.h"
@@ -40,10 +41,12 @@ TBitmap Source(PixelFormat format, int width, int height, unsigned seed) {
     return b;
 }
 
-// The whole zoomed picture as the zoom window has made it: the picture itself at its own size,
-// else resampled or stretched into a bitmap of the display's format.
-TBitmap Whole(const TBitmap& source, int width, int height, PictureView::Scaling scaling, PixelFormat display) {
-    if (width == source.Width() && height == source.Height()) {
+// The whole zoomed picture as the zoom window has made it: the picture itself at 100 %, else
+// resampled or stretched into a bitmap of the display's format.
+TBitmap Whole(const TBitmap& source, int percent, PictureView::Scaling scaling, PixelFormat display) {
+    const zoom::Size size = zoom::ZoomedSize(source.Width(), source.Height(), percent);
+    const int width = size.Width, height = size.Height;
+    if (percent == 100) {
         TBitmap same;
         same.Assign(source);
         return same;
@@ -90,8 +93,10 @@ TEST(PictureView, AnyRectangleIsThatOfTheWholeZoomedPicture) {
                 const zoom::Size size = zoom::ZoomedSize(source.Width(), source.Height(), percent);
                 SCOPED_TRACE(std::to_string(graphics::BitsPerPixel(format)) + " bits at " + std::to_string(percent) +
                              (scaling == PictureView::Scaling::Smooth ? " %, smooth" : " %, nearest"));
-                const TBitmap whole = Whole(source, size.Width, size.Height, scaling, PixelFormat::pf24bit);
-                const PictureView view(source, size.Width, size.Height, scaling, PixelFormat::pf24bit);
+                const TBitmap whole = Whole(source, percent, scaling, PixelFormat::pf24bit);
+                const PictureView view = percent == 100 ? PictureView::Itself(source)
+                                                        : PictureView(source, size.Width, size.Height, scaling,
+                                                                      PixelFormat::pf24bit);
                 ASSERT_EQ(view.Format(), whole.Format());
                 std::vector<Rect> rects = {{0, 0, size.Width, size.Height},
                                            {size.Width - 1, size.Height - 1, size.Width, size.Height},
@@ -115,12 +120,33 @@ TEST(PictureView, AnyRectangleIsThatOfTheWholeZoomedPicture) {
 TEST(PictureView, PalettesAndClipping) {
     const TBitmap source = Source(PixelFormat::pf24bit, 40, 30, 7);
     const PictureView view(source, 60, 45, PictureView::Scaling::Nearest, PixelFormat::pf8bit);
-    const TBitmap whole = Whole(source, 60, 45, PictureView::Scaling::Nearest, PixelFormat::pf8bit);
+    const TBitmap whole = Whole(source, 150, PictureView::Scaling::Nearest, PixelFormat::pf8bit);
     EXPECT_EQ(view.Palette(), whole.Palette());
     const TBitmap piece = view.Piece(Rect{50, 40, 80, 90});
     EXPECT_TRUE(SameAt(whole, piece, Rect{50, 40, 60, 45}));
     EXPECT_TRUE(view.Piece(Rect{60, 0, 70, 10}).Empty());
     EXPECT_TRUE(PictureView().Piece(Rect{0, 0, 10, 10}).Empty());
+}
+
+// A zoom that happens to give the picture's own size is still a zoom, in the display's format, as
+// the zoom window's stretch was; only the picture itself keeps its format. No view is wider or
+// taller than a picture may be.
+TEST(PictureView, OnlyThePictureItselfKeepsItsFormatAndSidesAreBounded) {
+    const TBitmap source = Source(PixelFormat::pf8bit, 40, 30, 9);
+    const PictureView same(source, 40, 30, PictureView::Scaling::Nearest, PixelFormat::pf24bit);
+    EXPECT_FALSE(same.Unscaled());
+    EXPECT_EQ(same.Format(), PixelFormat::pf24bit);
+    const PictureView itself = PictureView::Itself(source);
+    EXPECT_TRUE(itself.Unscaled());
+    EXPECT_EQ(itself.Format(), PixelFormat::pf8bit);
+    EXPECT_EQ(itself.Palette(), source.Palette());
+    const TBitmap sameWhole = same.Piece(Rect{0, 0, 40, 30});
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{39, 29}, std::pair{17, 11}})
+        EXPECT_EQ(sameWhole.Pixel(x, y), source.Pixel(x, y)) << x << "," << y;
+    for (const auto& [width, height] : {std::pair{TBitmap::MaxSide + 1, 10}, std::pair{10, TBitmap::MaxSide + 1}})
+        EXPECT_THROW(PictureView(source, width, height, PictureView::Scaling::Smooth, PixelFormat::pf24bit),
+                     base::OutOfResources);
+    EXPECT_NO_THROW(PictureView(source, TBitmap::MaxSide, 10, PictureView::Scaling::Nearest, PixelFormat::pf24bit));
 }
 
 // Drawn through the tiles, any rectangle is what the view gives; the tiles never hold more than
@@ -148,6 +174,30 @@ TEST(ViewTiles, GiveWhatTheViewGivesWithinTheirBudget) {
             EXPECT_TRUE(SameAt(whole, target, r));
             EXPECT_LE(tiles.HeldBytes(), 5 * tileBytes);
         }
+    }
+}
+
+// Drawn at a place on a target, a rectangle that reaches past the view and past the target lands
+// where it belongs, and the target's pixels around it stay: the cut-out window's case, partly off
+// the picture, and its preview, smaller than the cut-out.
+TEST(ViewTiles, DrawAtAPlaceClipsToTheViewAndTheTarget) {
+    const TBitmap source = Source(PixelFormat::pf24bit, 300, 200, 4);
+    for (const bool itself : {false, true}) {
+        SCOPED_TRACE(itself ? "the picture itself" : "at 150 %");
+        const PictureView view = itself ? PictureView::Itself(source)
+                                        : PictureView(source, 450, 300, PictureView::Scaling::Smooth, PixelFormat::pf24bit);
+        const TBitmap whole = view.Piece(Rect{0, 0, view.Width(), view.Height()});
+        graphics::ViewTiles tiles;
+        tiles.SetView(view);
+        const Rect r{view.Width() - 50, -20, view.Width() + 30, 60};  // off the right and the top
+        TBitmap target(PixelFormat::pf24bit);
+        target.SetSize(70, 60);  // narrower and lower than r: its right and bottom are cut
+        target.FillRect(Rect{0, 0, 70, 60}, graphics::clBlue);
+        tiles.Draw(target, r, 5, 3);
+        for (const auto& [x, y] : {std::pair{5, 23}, std::pair{54, 59}, std::pair{30, 40}})
+            EXPECT_EQ(target.Pixel(x, y), whole.Pixel(r.Left + x - 5, r.Top + y - 3)) << x << "," << y;
+        for (const auto& [x, y] : {std::pair{4, 30}, std::pair{55, 30}, std::pair{30, 22}, std::pair{69, 59}})
+            EXPECT_EQ(target.Pixel(x, y), graphics::clBlue) << x << "," << y;
     }
 }
 

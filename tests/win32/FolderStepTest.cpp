@@ -35,7 +35,7 @@ protected:
         ui::Guarded([] { Form1->Button1->Click(); });
         Pump();
     }
-    static int ShownWidth() { return Form1->Image1->Picture().Width(); }
+    static int ShownWidth() { return Form1->Image1->Shown().Width(); }
     // Presses a key n times in the given window and notes the width shown after each.
     static std::vector<int> Steps(HWND where, UINT key, int n) {
         std::vector<int> widths;
@@ -95,7 +95,7 @@ TEST_F(FolderStepTest, StepsKeepTheMagnificationOnShow) {
     ui::Guarded([] { Form4->TrackBar1->SetPosition(50); });
     Press(Form1->Handle(), VK_NEXT);
     EXPECT_EQ(ShownWidth(), 201);  // 402 at 50 %
-    EXPECT_EQ(Form1->Image1->Picture().Height(), 150);
+    EXPECT_EQ(Form1->Image1->Shown().Height(), 150);
     EXPECT_EQ(Form1->FullSizeBitmap->Width(), 402);
     EXPECT_EQ(Form1->ClientWidth(), 201 + 217);
     // What a save writes is taken from the picture at 50 %.
@@ -105,7 +105,7 @@ TEST_F(FolderStepTest, StepsKeepTheMagnificationOnShow) {
     const std::vector<std::uint8_t> bytes = Saves.Read("half.bmp");
     graphics::ReadBmp(bytes.data(), bytes.size(), saved);
     const graphics::Rect r = Form2->CutoutRect();
-    EXPECT_EQ(saved.Pixel(5, 7), Form1->Image1->Picture().Pixel(r.Left + 5, r.Top + 7));
+    EXPECT_EQ(saved.Pixel(5, 7), ShownPicture().Pixel(r.Left + 5, r.Top + 7));
     EXPECT_EQ(saved.Pixel(5, 7), PatternAt(2 * (r.Left + 5), 2 * (r.Top + 7)));
 }
 
@@ -127,7 +127,7 @@ TEST_F(FolderStepTest, QuickSaveNamesTheFileAfterThePictureAndNeverReplacesOne) 
     graphics::ReadBmp(first.data(), first.size(), saved);
     const graphics::Rect r = Form2->CutoutRect();
     EXPECT_EQ(saved.Width(), 320);
-    EXPECT_EQ(saved.Pixel(10, 20), Form1->Image1->Picture().Pixel(r.Left + 10, r.Top + 20));
+    EXPECT_EQ(saved.Pixel(10, 20), ShownPicture().Pixel(r.Left + 10, r.Top + 20));
     // A note with the name shows beside the cut-out window and takes no focus.
     const HWND note = FindWindowW(L"TrapellaControl", L"a2_320x240 (2).bmp");
     ASSERT_NE(note, nullptr);

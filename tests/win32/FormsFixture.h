@@ -54,6 +54,12 @@ protected:
         SetKeyboardState(state);
     }
 
+    // The whole picture the main window shows, at the magnification on show, made from its view.
+    static graphics::TBitmap ShownPicture() {
+        const graphics::PictureView& shown = Form1->Image1->Shown();
+        return shown.Piece(graphics::Rect{0, 0, shown.Width(), shown.Height()});
+    }
+
     std::vector<ui::MessageBoxRequest> Boxes;
     std::vector<ui::ShellRequest> ShellCalls;
 };

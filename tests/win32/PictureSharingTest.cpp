@@ -1,5 +1,5 @@
 // The main window holds a loaded picture once: the displayed picture and FullSizeBitmap share
-// one pixel block after a load and at 100 %, and each gets its own only when it changes.
+// one pixel block after a load and at every magnification, which shows a view of it, not a copy.
 #include "FormsFixture.h"
 #include "PluginFolder.h"
 #include "TempFolder.h"
@@ -27,20 +27,22 @@ protected:
 
 }  // namespace
 
-TEST_F(PictureSharingTest, OnePixelBlockAfterALoadAndAtOneHundredPercent) {
+TEST_F(PictureSharingTest, OnePixelBlockAfterALoadAndAtEveryMagnification) {
     Load(Folder.Write("pattern.bmp", graphics::WriteBmp(MakePattern(300, 200))));
     ASSERT_TRUE(Boxes.empty()) << Boxes[0].Text;
     ASSERT_NE(Shown(), nullptr);
     EXPECT_EQ(Shown(), Full());
 
     Zoom(50);
-    EXPECT_NE(Shown(), Full());
-    EXPECT_EQ(Form1->Image1->Picture().Width(), 150);
+    EXPECT_EQ(Shown(), Full());
+    EXPECT_TRUE(Form1->Image1->ShowsView());
+    EXPECT_EQ(Form1->Image1->Shown().Width(), 150);
     const std::uint8_t* full = Full();
     EXPECT_EQ(Form1->FullSizeBitmap->Pixel(299, 199), PatternAt(299, 199)) << "the rescale left the original alone";
 
     Zoom(100);
     EXPECT_EQ(Shown(), Full());
+    EXPECT_FALSE(Form1->Image1->ShowsView());
     EXPECT_EQ(Full(), full);
     EXPECT_EQ(Form1->Image1->Picture().Pixel(299, 199), PatternAt(299, 199));
     EXPECT_TRUE(Boxes.empty());

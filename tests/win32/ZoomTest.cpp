@@ -23,9 +23,7 @@ protected:
     static void Slide(int percent) {
         ui::Guarded([percent] { Form4->TrackBar1->SetPosition(percent); });
     }
-    static std::pair<int, int> Shown() {
-        return {Form1->Image1->Picture().Width(), Form1->Image1->Picture().Height()};
-    }
+    static std::pair<int, int> Shown() { return {Form1->Image1->Shown().Width(), Form1->Image1->Shown().Height()}; }
     static std::pair<int, int> Control() { return {Form1->Image1->Width(), Form1->Image1->Height()}; }
     static std::pair<int, int> MainClient() { return {Form1->ClientWidth(), Form1->ClientHeight()}; }
 };
@@ -61,7 +59,7 @@ TEST_F(ZoomTest, TheSmoothBoxResamplesEveryRescaleAndRescalesAtOnce) {
         for (int x = 0; x < 300; ++x) lines.Scanline(y)[x] = (x % 3 == 0 || y % 4 == 0) ? 0 : 1;
     Loaded(lines);
     const auto shows = [](const graphics::TBitmap& expected) {
-        const graphics::TBitmap& shown = Form1->Image1->Picture();
+        const graphics::TBitmap shown = ShownPicture();
         if (shown.Width() != expected.Width() || shown.Height() != expected.Height()) return false;
         for (int y = 0; y < shown.Height(); ++y)
             for (int x = 0; x < shown.Width(); ++x)
@@ -76,13 +74,13 @@ TEST_F(ZoomTest, TheSmoothBoxResamplesEveryRescaleAndRescalesAtOnce) {
     EXPECT_TRUE(shows(nearest));
     ui::Guarded([] { Form4->CheckBox1->SetChecked(true); });  // at once, the slider unmoved
     EXPECT_TRUE(shows(graphics::ResampleLanczos(lines, 90, 60)));
-    EXPECT_EQ(Form1->Image1->Picture().Format(), graphics::PixelFormat::pf24bit);
+    EXPECT_EQ(Form1->Image1->Shown().Format(), graphics::PixelFormat::pf24bit);
     Slide(75);
     EXPECT_TRUE(shows(graphics::ResampleLanczos(lines, 225, 150)));
     EXPECT_EQ(Control(), std::pair(225, 150));
     EXPECT_EQ(MainClient(), std::pair(225 + 217, 424));
     // The cut-out window shows what is displayed.
-    EXPECT_EQ(Form1->Image2->Picture().Pixel(10, 10), Form1->Image1->Picture().Pixel(
+    EXPECT_EQ(Form1->Image2->Picture().Pixel(10, 10), ShownPicture().Pixel(
                                                          Form2->CutoutRect().Left + 10, Form2->CutoutRect().Top + 10));
     ui::Guarded([] { Form4->CheckBox1->SetChecked(false); });
     nearest.SetSize(225, 150);
@@ -117,7 +115,7 @@ TEST_F(ZoomTest, MagnificationRescalesFromTheUnscaledPictureAndFitsTheMainWindow
         EXPECT_EQ(MainClient(), c.Client);
         EXPECT_EQ(Form4->Label1->Text(), "倍率(" + std::to_string(c.Percent) + "%)");
         // Nearest neighbour: pixel (x, y) comes from (x·100/p, y·100/p), never blended.
-        const auto& shown = Form1->Image1->Picture();
+        const graphics::TBitmap shown = ShownPicture();
         for (auto [x, y] : {std::pair{0, 0}, {c.Picture.first - 1, c.Picture.second - 1}, {7, 3}})
             EXPECT_EQ(shown.Pixel(x, y), PatternAt(x * 100 / c.Percent, y * 100 / c.Percent)) << x << "," << y;
         EXPECT_EQ(Form1->FullSizeBitmap->Width(), c.Width);  // never touched
@@ -132,7 +130,7 @@ TEST_F(ZoomTest, HundredPercentIsAnExactCopyWithItsPalette) {
         for (int x = 0; x < 30; ++x) paletted.Scanline(y)[x] = static_cast<std::uint8_t>((x + 2 * y) % 3);
     Loaded(paletted);
     Slide(70);
-    EXPECT_NE(Form1->Image1->Picture().Format(), graphics::PixelFormat::pf8bit);  // the display's
+    EXPECT_NE(Form1->Image1->Shown().Format(), graphics::PixelFormat::pf8bit);  // the display's
     Form4->Button1->Click();
     const auto& shown = Form1->Image1->Picture();
     EXPECT_EQ(Form4->TrackBar1->Position(), 100);
@@ -214,6 +212,62 @@ TEST_F(ZoomTest, ARescaleTooLargeForTheProcessFailsAndKeepsThePicture) {
     }
 }
 
+// A picture too large to hold at all (a bitmap whose header asks for 3 GB) fails with its
+// message while another is shown zoomed: the zoomed picture, the main window, the slider and the
+// label stay as they were, and the next step zooms the picture still shown.
+TEST_F(ZoomTest, APictureTooLargeToHoldLeavesTheZoomedPictureAsItWas) {
+    Loaded(MakePattern(400, 300));
+    Slide(150);
+    const auto client = MainClient();
+    std::vector<std::uint8_t> header(54);
+    const auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) header[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    header[0] = 'B', header[1] = 'M';
+    put(2, 54, 4), put(10, 54, 4), put(14, 40, 4), put(18, 32000, 4), put(22, 32000, 4), put(26, 1, 2), put(28, 24, 2);
+    TempFolder folder;
+    const std::string file = folder.Write("huge.bmp", header);
+    ui::Guarded([&] { Form1->LoadPicture(file); });
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "システム リソースが足りません.");
+    EXPECT_EQ(Shown(), std::pair(600, 450));
+    EXPECT_EQ(Control(), std::pair(600, 450));
+    EXPECT_EQ(MainClient(), client);
+    EXPECT_EQ(Form1->FullSizeBitmap->Width(), 400);
+    EXPECT_EQ(ShownPicture().Pixel(599, 449), PatternAt(399, 299));
+    EXPECT_EQ(Form4->TrackBar1->Position(), 150);
+    EXPECT_EQ(Form4->Label1->Text(), "倍率(150%)");
+    Slide(50);
+    EXPECT_EQ(Shown(), std::pair(200, 150));
+}
+
+// A paint makes only the part of the zoomed picture the system asks for (here one tile of the
+// view's cache), and the screen shows the zoomed picture's pixels there.
+TEST_F(ZoomTest, APaintMakesOnlyThePartItIsAskedFor) {
+    Form1->Show();
+    Loaded(MakePattern(2000, 1500));
+    for (const bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "smooth" : "nearest");
+        ui::Guarded([smooth] { Form4->CheckBox1->SetChecked(smooth); });
+        Slide(150);
+        Pump();
+        const HWND image = Form1->Image1->Handle();
+        graphics::ViewTiles& tiles = Form1->Image1->ShownTiles();
+        tiles.SetView(tiles.View());  // what the paints so far made is forgotten
+        ValidateRect(image, nullptr);
+        const RECT part = {300, 200, 310, 210};
+        InvalidateRect(image, &part, FALSE);
+        UpdateWindow(image);
+        const graphics::PixelFormat format = Form1->Image1->Shown().Format();
+        EXPECT_EQ(tiles.HeldBytes(), graphics::TBitmap::StrideFor(graphics::ViewTiles::TileSide, format) *
+                                         graphics::ViewTiles::TileSide);
+        HDC dc = GetDC(image);
+        const COLORREF onScreen = GetPixel(dc, 305, 205);
+        ReleaseDC(image, dc);
+        EXPECT_EQ(onScreen, ShownPicture().Pixel(305, 205));
+    }
+}
+
 TEST_F(ZoomTest, ALoadShowsTheNewPictureAtFullSizeAndLeavesTheSlider) {
     Loaded(MakePattern(40, 30));
     Slide(50);
@@ -234,7 +288,7 @@ TEST_F(ZoomTest, TheCutoutFollowsEveryRescale) {
         SCOPED_TRACE(percent);
         Slide(percent);
         const graphics::Rect r = Form2->CutoutRect();
-        const graphics::TBitmap& shown = Form1->Image1->Picture();
+        const graphics::TBitmap shown = ShownPicture();
         const graphics::TBitmap& preview = Form1->Image2->Picture();
         for (const auto& [x, y] : {std::pair{0, 0}, std::pair{37, 91}, std::pair{191, 143}}) {
             const int px = r.Left + x, py = r.Top + y;
