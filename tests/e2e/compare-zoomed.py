@@ -15,7 +15,16 @@ cut = Image.open(cut_path).convert("RGB")
 source = Image.open(source_path).convert("RGB")
 box = (left, top, left + cut.width, top + cut.height)
 if mode == "smooth":
-    expected = source.resize((width, height), Image.LANCZOS).crop(box)
+    # Only the cut-out's part of the source, with the filter's reach around it (three lobes,
+    # widened when shrinking): the pixels of the whole resize there, without making the whole.
+    sw, sh = source.size
+    sx0, sx1 = left * sw / width, (left + cut.width) * sw / width
+    sy0, sy1 = top * sh / height, (top + cut.height) * sh / height
+    reach_x, reach_y = 3 * max(1, sw / width) + 2, 3 * max(1, sh / height) + 2
+    cx0, cy0 = max(0, math.floor(sx0 - reach_x)), max(0, math.floor(sy0 - reach_y))
+    cx1, cy1 = min(sw, math.ceil(sx1 + reach_x)), min(sh, math.ceil(sy1 + reach_y))
+    expected = source.crop((cx0, cy0, cx1, cy1)).resize(
+        cut.size, Image.LANCZOS, box=(sx0 - cx0, sy0 - cy0, sx1 - cx0, sy1 - cy0))
 else:
     sw, sh = source.size
     expected = Image.new("RGB", cut.size)

@@ -7,13 +7,14 @@ import sys
 path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 blue = int(sys.argv[4]) if len(sys.argv) > 4 else 200
 stride = (width * 3 + 3) & ~3
-rows = bytearray()
-for y in reversed(range(height)):  # bottom row first
-    row = bytearray()
-    for x in range(width):
-        row += bytes((blue, y % 241, x % 251))
-    rows += row + bytes(stride - len(row))
-header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
-info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 0, 0, 0, 0)
+# One row made once: blue and red are the same in every row, only green changes.
+template = bytearray(stride)
+template[0 : width * 3 : 3] = bytes([blue]) * width
+template[2 : width * 3 : 3] = bytes(x % 251 for x in range(width))
+header = struct.pack("<2sIHHI", b"BM", 54 + stride * height, 0, 0, 54)
+info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, stride * height, 0, 0, 0, 0)
 with open(path, "wb") as f:
-    f.write(header + info + rows)
+    f.write(header + info)
+    for y in reversed(range(height)):  # bottom row first
+        template[1 : width * 3 : 3] = bytes([y % 241]) * width
+        f.write(template)
