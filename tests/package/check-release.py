@@ -236,6 +236,13 @@ def check_pe(name, data, machine, version, dll):
                 fault(f"{name}: the manifest lacks supportedOS {guid}")
         if "Common-Controls" in text:
             fault(f"{name}: the manifest asks for the common controls 6")
+        # Aware of each monitor's DPI, with the older systems' fall-backs.
+        aware = re.search(r"<dpiAware\b[^>]*>\s*([^<]*?)\s*</dpiAware>", text)
+        if not aware or aware.group(1).lower() != "true/pm":
+            fault(f"{name}: the manifest's dpiAware is not true/pm")
+        awareness = re.search(r"<dpiAwareness\b[^>]*>\s*([^<]*?)\s*</dpiAwareness>", text)
+        if not awareness or [v.strip() for v in awareness.group(1).split(",")] != ["PerMonitorV2", "PerMonitor"]:
+            fault(f"{name}: the manifest's dpiAwareness is not PerMonitorV2, PerMonitor")
 
 
 def main():
