@@ -45,7 +45,7 @@ void TForm1::LoadPicture(const std::string& name) {
     shownFile_.reset();  // a bitmap file is never a JPEG
     if (!logo)
         if (const std::optional<FileStamp> stamp = StampOf(name)) shownFile_ = ShownFile{name, *stamp};
-    SetClientWidth(Image1->Width() + PanelWidth);
+    SetClientWidth(Image1->Width() + Scale(PanelWidth));
     SetClientHeight(std::max(PanelEx1->Height(), Image1->Height()));
     Image2->Picture().SetPalette(displayed.Palette());
     Form2->PictureChanged();

@@ -119,7 +119,7 @@ void ApplySettings(const Settings& s) {
     }
     Form2->JPEG1->Checked = s.Snap;
     // The cut-out window stands where it was, or where it places itself beside the main window.
-    Place(*Form2, s.CutoutPlace.value_or(Settings::Point{Form1->Left() + 32, Form1->Top() + 32}));
+    Place(*Form2, s.CutoutPlace.value_or(Settings::Point{Form1->Left() + Form1->Scale(32), Form1->Top() + Form1->Scale(32)}));
     if (s.ZoomPlace) Place(*Form4, *s.ZoomPlace);
     if (s.SizeDialogPlace) Place(*Form3, *s.SizeDialogPlace);
 

@@ -18,13 +18,13 @@ TForm1* Form1 = nullptr;
 using namespace ui;
 
 TForm1::TForm1()
-    : TForm(TFormDesign{.Caption = "Trapella", .ClientWidth = 608, .ClientHeight = 424}) {
+    : TForm(TFormDesign{.Caption = "Trapella", .ClientWidth = 608, .ClientHeight = DesignClientHeight}) {
     DialogKeys = true;
     Image1 = std::make_unique<TImage>(*this, 0, 0, 0, 0);
     Image1->AutoSize = true;
     Image1->OnResize = [this] { UpdateScrollBars(); };
 
-    PanelEx1 = std::make_unique<TPanel>(*this, ClientWidth() - PanelWidth, 0, PanelWidth, ClientHeight());
+    PanelEx1 = std::make_unique<TPanel>(*this, 608 - PanelWidth, 0, PanelWidth, DesignClientHeight);
     Image2 = std::make_unique<TImage>(*PanelEx1, 16, 16, 192, 144);
     Image2->Stretch = true;
     Button1 = std::make_unique<TButton>(*PanelEx1, 24, 168, 169, 25, "画像の読み込み");
@@ -56,6 +56,7 @@ TForm1::TForm1()
     SaveDialog.DefaultExt = "JPG";
     SusiePlugIn = std::make_unique<plugins::TSusiePlugIn>();
     DragAcceptFiles(Handle(), TRUE);
+    AlignControls();  // the panel at the right edge of the client, whatever the DPI rounds
     FormCreate();
 }
 
@@ -96,7 +97,7 @@ void TForm1::Button3Click(TComponent*) {
 }
 
 SIZE TForm1::ScrollExtent() const {
-    return SIZE{Image1->Width() + PanelWidth, Image1->Height()};
+    return SIZE{Image1->Width() + Scale(PanelWidth), Image1->Height()};
 }
 
 void TForm1::AlignControls() {
@@ -104,7 +105,14 @@ void TForm1::AlignControls() {
     const POINT scroll = ScrollPosition();
     const int scrollWidth = std::max(ClientWidth(), static_cast<int>(ScrollExtent().cx));
     Image1->MoveTo(-scroll.x, -scroll.y);
-    PanelEx1->SetBounds(scrollWidth - PanelWidth - scroll.x, -scroll.y, PanelWidth, ClientHeight());
+    PanelEx1->SetBounds(scrollWidth - Scale(PanelWidth) - scroll.x, -scroll.y, Scale(PanelWidth), ClientHeight());
+}
+
+void TForm1::FormDpiChanged() {
+    if (!FullSizeBitmap || FullSizeBitmap->Empty()) return AlignControls();
+    SetClientWidth(Image1->Width() + Scale(PanelWidth));
+    SetClientHeight(std::max(Image1->Height(), Scale(DesignClientHeight)));
+    AlignControls();
 }
 
 std::intptr_t TForm1::ShellExecute(const std::string& fileName, const std::string& parameters,

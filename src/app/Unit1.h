@@ -87,7 +87,10 @@ public:
     std::intptr_t ShellExecute(const std::string& fileName, const std::string& parameters, const std::string& verb,
                                const std::string& directory, int showCommand);
 
+    // The side panel's width and the client's least height, designed at 96 DPI (Scale gives
+    // them at the window's DPI).
     static constexpr int PanelWidth = 217;
+    static constexpr int DesignClientHeight = 424;
     // Posted when the start-up scan set plug-ins aside: the boxes come once the window is up.
     // Registered: the form layer keeps the WM_APP numbers for its own messages.
     static UINT TellFaultsMessage();
@@ -96,6 +99,8 @@ protected:
     const std::vector<graphics::RGBQuad>* ShownPalette() const override { return &Image1->Shown().Palette(); }
     SIZE ScrollExtent() const override;
     void AlignControls() override;
+    // On a monitor of another DPI: the panel placed again and the window fitted to the picture.
+    void FormDpiChanged() override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

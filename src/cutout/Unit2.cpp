@@ -15,17 +15,13 @@ TForm2* Form2 = nullptr;
 
 using namespace ui;
 
-namespace {
-constexpr int PreviewWidth = 192;
-constexpr int PreviewHeight = 144;
-}  // namespace
-
 TForm2::TForm2(TCutoutHost& host)
     : TForm(TFormDesign{.Caption = "切り出しウィンドウ",
                         .ClientWidth = 320,
                         .ClientHeight = 240,
                         .SystemMenu = false,
-                        .FormStyle = TFormStyle::fsStayOnTop}),
+                        .FormStyle = TFormStyle::fsStayOnTop,
+                        .ClientInDevicePixels = true}),  // the cut-out's size: picture pixels
       host_(host) {
     Timer1 = std::make_unique<TTimer>(100);
     Timer1->OnTimer = [this](TComponent* s) { Timer1Timer(s); };
@@ -52,8 +48,8 @@ TForm2::TForm2(TCutoutHost& host)
 }
 
 void TForm2::FormCreate() {
-    SetLeft(host_.HostForm().Left() + 32);
-    SetTop(host_.HostForm().Top() + 32);
+    SetLeft(host_.HostForm().Left() + host_.HostForm().Scale(32));
+    SetTop(host_.HostForm().Top() + host_.HostForm().Scale(32));
     RefWidth = ClientWidth();
     RefHeight = ClientHeight();
 }
@@ -68,8 +64,10 @@ graphics::Rect TForm2::CutoutRect() const {
 void TForm2::PaintCutout(graphics::TBitmap& target) {
     graphics::ViewTiles& picture = host_.PictureImage().ShownTiles();
     cutout::RenderCutout(target, picture, CutoutRect());
-    graphics::TBitmap& preview = host_.PreviewImage().Picture();
-    if (preview.Empty()) preview.SetSize(PreviewWidth, PreviewHeight);
+    // The preview at the device size of its box: drawn one to one, never stretched.
+    TImage& box = host_.PreviewImage();
+    graphics::TBitmap& preview = box.Picture();
+    if (preview.Width() != box.Width() || preview.Height() != box.Height()) preview.SetSize(box.Width(), box.Height());
     cutout::RenderCutout(preview, picture, CutoutRect());
 }
 

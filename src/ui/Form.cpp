@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "ui/DisabledWindows.h"
+#include "ui/Dpi.h"
 #include "ui/Gdi.h"
 #include "ui/Menu.h"
 #include "ui/Seam.h"
@@ -40,19 +42,23 @@ void StylesFor(const TFormDesign& design, DWORD& style, DWORD& exStyle) {
 
 // The frame around the client area, scroll bars left out: a client size asked for is the size
 // of the window's content, and bars that the new size makes unnecessary go away.
-static SIZE FrameSize(HWND hwnd) {
-    RECT r = {0, 0, 0, 0};
+static SIZE FrameSize(HWND hwnd, int dpi) {
     const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)) & ~(WS_HSCROLL | WS_VSCROLL);
-    AdjustWindowRectEx(&r, style, FALSE, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+    const RECT r = FrameAt(style, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), dpi);
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-TForm::TForm(const TFormDesign& design) {
+TForm::TForm(const TFormDesign& design)
+    : dpi_(SystemDpi()),
+      clientInDevicePixels_(design.ClientInDevicePixels),
+      sizeable_(design.BorderStyle == TFormBorderStyle::bsSizeable),
+      designClient_{design.ClientWidth, design.ClientHeight} {
     DWORD style, exStyle;
     StylesFor(design, style, exStyle);
-    RECT outer = {0, 0, design.ClientWidth, design.ClientHeight};
-    AdjustWindowRectEx(&outer, style, FALSE, exStyle);
-    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    const RECT frame = FrameAt(style, exStyle, dpi_);
+    const int clientWidth = clientInDevicePixels_ ? design.ClientWidth : Scaled(design.ClientWidth, dpi_);
+    const int clientHeight = clientInDevicePixels_ ? design.ClientHeight : Scaled(design.ClientHeight, dpi_);
+    const int width = clientWidth + frame.right - frame.left, height = clientHeight + frame.bottom - frame.top;
     int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
     if (design.Position == TPosition::poScreenCenter) {
         x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
@@ -83,12 +89,12 @@ static int OuterSize(LONG frame, int client) {
 
 void TForm::SetClientWidth(int value) {
     if (value == ClientWidth()) return;
-    SetWidth(OuterSize(FrameSize(Handle()).cx, value));
+    SetWidth(OuterSize(FrameSize(Handle(), dpi_).cx, value));
 }
 
 void TForm::SetClientHeight(int value) {
     if (value == ClientHeight()) return;
-    SetHeight(OuterSize(FrameSize(Handle()).cy, value));
+    SetHeight(OuterSize(FrameSize(Handle(), dpi_).cy, value));
 }
 
 void TForm::ShowModal() {
@@ -150,9 +156,9 @@ void TForm::UpdateScrollBars() {
     const SIZE extent = ScrollExtent();
     RECT window;
     GetWindowRect(Handle(), &window);
-    const SIZE frame = FrameSize(Handle());
+    const SIZE frame = FrameSize(Handle(), dpi_);
     const LONG fullW = window.right - window.left - frame.cx, fullH = window.bottom - window.top - frame.cy;
-    const LONG barW = GetSystemMetrics(SM_CXVSCROLL), barH = GetSystemMetrics(SM_CYHSCROLL);
+    const LONG barW = SystemMetricAt(SM_CXVSCROLL, dpi_), barH = SystemMetricAt(SM_CYHSCROLL, dpi_);
     bool horizontal = extent.cx > fullW, vertical = extent.cy > fullH;
     if (horizontal && !vertical) vertical = extent.cy > fullH - barH;
     if (vertical && !horizontal) horizontal = extent.cx > fullW - barW;
@@ -196,6 +202,37 @@ void TForm::Scroll(int bar, WORD code) {
     UpdateScrollBars();
 }
 
+// Every control of the form, nested ones included.
+static BOOL CALLBACK CollectControl(HWND child, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
+void TForm::DpiChanged(int dpi, const RECT& suggested) {
+    const SIZE client = {ClientWidth(), ClientHeight()};
+    dpi_ = dpi;
+    SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (clientInDevicePixels_)
+        FitClient(client);
+    else if (!sizeable_)
+        FitClient(SIZE{Scaled(designClient_.cx, dpi_), Scaled(designClient_.cy, dpi_)});
+    std::vector<HWND> controls;
+    EnumChildWindows(Handle(), CollectControl, reinterpret_cast<LPARAM>(&controls));
+    for (HWND control : controls)
+        if (TWinControl* object = FromHandle(control)) object->ApplyDpi();
+    FormDpiChanged();
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TForm::FitClient(SIZE client) {
+    RECT window, inside;
+    GetWindowRect(Handle(), &window);
+    GetClientRect(Handle(), &inside);
+    SetWindowPos(Handle(), nullptr, 0, 0, window.right - window.left - inside.right + client.cx,
+                 window.bottom - window.top - inside.bottom + client.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 bool TForm::RealizePalette(bool background) {
     const std::vector<graphics::RGBQuad>* colors = ShownPalette();
     if (!colors || colors->empty()) return false;
@@ -225,6 +262,9 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         FormPaint();
         return 0;
     }
+    case WM_DPICHANGED:
+        DpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case WM_HSCROLL:
     case WM_VSCROLL:
         if (!lParam) {

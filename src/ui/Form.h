@@ -24,6 +24,9 @@ struct TFormDesign {
     bool SystemMenu = true;  // with it, the caption's buttons
     TFormStyle FormStyle = TFormStyle::fsNormal;
     TPosition Position = TPosition::poDefault;
+    // The client size is in device pixels at every DPI (a window the size of a picture's part),
+    // not designed at 96 DPI and scaled like the rest of the interface.
+    bool ClientInDevicePixels = false;
 };
 
 // A top-level window. Its window exists, hidden, from construction on, so its position is
@@ -54,6 +57,10 @@ public:
     // handled it. Modifiers are read with GetKeyState.
     virtual bool ShortCut(UINT /*virtualKey*/) { return false; }
 
+    // The DPI the form and its controls are laid out for: the system's when it is made, then its
+    // monitor's as Windows tells it (WM_DPICHANGED).
+    int Dpi() const override { return dpi_; }
+
 protected:
     virtual void FormResize() {}
     virtual void FormPaint() {}
@@ -65,6 +72,8 @@ protected:
     virtual SIZE ScrollExtent() const { return SIZE{0, 0}; }
     // Places the children for the client size and scroll position.
     virtual void AlignControls() {}
+    // After the form and its designed controls were laid out again for a new DPI.
+    virtual void FormDpiChanged() {}
     void UpdateScrollBars();
     POINT ScrollPosition() const { return scroll_; }
 
@@ -76,7 +85,17 @@ private:
     bool FocusControl();
     void Scroll(int bar, WORD code);
     bool RealizePalette(bool background);
+    // The window moved to a monitor of another DPI: the suggested rectangle; a client in device
+    // pixels keeps its size there, and a window the user cannot size takes its designed client
+    // size at the new DPI exactly; then every control is laid out again.
+    void DpiChanged(int dpi, const RECT& suggested);
+    // Sizes the window so that its client area, inside the frame it has now, is that size.
+    void FitClient(SIZE client);
 
+    int dpi_;
+    bool clientInDevicePixels_;
+    bool sizeable_;
+    SIZE designClient_;
     SIZE lastClient_ = {0, 0};
     POINT scroll_ = {0, 0};
     bool modal_ = false;

@@ -23,16 +23,26 @@ void TLabel::SetFontColor(graphics::TColor color) {
     Invalidate();
 }
 
-HFONT TLabel::Font() const { return underline_ ? underlineFont_ : UiFont(); }
+HFONT TLabel::Font() const { return underline_ ? underlineFont_ : UiFont(Dpi()); }
 
 void TLabel::SetUnderline(bool underline) {
     underline_ = underline;
-    if (underline && !underlineFont_) {
-        LOGFONTW font;
-        GetObjectW(UiFont(), sizeof(font), &font);
-        font.lfUnderline = TRUE;
-        underlineFont_ = CreateFontIndirectW(&font);
-    }
+    if (underline && !underlineFont_) MakeUnderlineFont();
+    FitToText();
+    Invalidate();
+}
+
+void TLabel::MakeUnderlineFont() {
+    if (underlineFont_) DeleteObject(underlineFont_);
+    LOGFONTW font;
+    GetObjectW(UiFont(Dpi()), sizeof(font), &font);
+    font.lfUnderline = TRUE;
+    underlineFont_ = CreateFontIndirectW(&font);
+}
+
+void TLabel::ApplyDpi() {
+    TWinControl::ApplyDpi();
+    if (underline_) MakeUnderlineFont();
     FitToText();
     Invalidate();
 }
@@ -50,6 +60,8 @@ void TLabel::FitToText() {
 LRESULT TLabel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     switch (message) {
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(Font());  // what it draws with, as the system's controls answer
     case WM_SETTEXT: {
         // The system stores the text of a window of our own class but draws nothing: whoever
         // sets the caption (SetText, SetWindowText, a test), the label fits and repaints here.

@@ -18,6 +18,8 @@ public:
     graphics::TColor FontColor() const { return fontColor_; }
     void SetFontColor(graphics::TColor color);
     void SetUnderline(bool underline);
+    // The font of the new DPI, and the label fits its text again.
+    void ApplyDpi() override;
 
     TNotifyEvent OnClick;
     TMouseEvent OnMouseDown;
@@ -28,6 +30,7 @@ protected:
 
 private:
     void FitToText();
+    void MakeUnderlineFont();
     HFONT Font() const;
 
     graphics::TColor fontColor_ = 0x000000;

@@ -5,7 +5,7 @@
 namespace ui {
 
 namespace {
-constexpr int Padding = 4;
+constexpr int Padding = 4;  // at 96 DPI
 }
 
 TNote::TNote(HWND owner) {
@@ -18,11 +18,12 @@ void TNote::ShowBelow(int left, int top, int above, const std::string& text, uns
     const std::wstring wide = Wide(text);
     SIZE extent = {0, 0};
     HDC dc = GetDC(Handle());
-    HGDIOBJ old = SelectObject(dc, UiFont());
+    HGDIOBJ old = SelectObject(dc, UiFont(Dpi()));
     GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
     SelectObject(dc, old);
     ReleaseDC(Handle(), dc);
-    const int width = extent.cx + 2 * Padding + 2, height = extent.cy + 2 * Padding + 2;
+    const int padding = Scale(Padding);
+    const int width = extent.cx + 2 * padding + 2, height = extent.cy + 2 * padding + 2;
     if (top + height > GetSystemMetrics(SM_CYSCREEN)) top = above - height;
     SetWindowPos(Handle(), HWND_TOPMOST, left, top, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(Handle(), nullptr, TRUE);
@@ -46,9 +47,9 @@ LRESULT TNote::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         FillRect(scope.Dc(), &r, GetSysColorBrush(COLOR_INFOBK));
         SetBkMode(scope.Dc(), TRANSPARENT);
         SetTextColor(scope.Dc(), GetSysColor(COLOR_INFOTEXT));
-        HGDIOBJ old = SelectObject(scope.Dc(), UiFont());
+        HGDIOBJ old = SelectObject(scope.Dc(), UiFont(Dpi()));
         const std::wstring text = Wide(Text());
-        TextOutW(scope.Dc(), Padding, Padding, text.c_str(), static_cast<int>(text.size()));
+        TextOutW(scope.Dc(), Scale(Padding), Scale(Padding), text.c_str(), static_cast<int>(text.size()));
         SelectObject(scope.Dc(), old);
         return 0;
     }

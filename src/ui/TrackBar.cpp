@@ -5,7 +5,8 @@
 namespace ui {
 
 TTrackBar::TTrackBar(TWinControl& parent, int left, int top, int width, int height, int min, int max, int position,
-                     int thumbLength) {
+                     int thumbLength)
+    : thumbLength_(thumbLength) {
     static const bool registered = [] {
         INITCOMMONCONTROLSEX init = {sizeof(init), ICC_BAR_CLASSES};
         return InitCommonControlsEx(&init) != FALSE;
@@ -16,8 +17,13 @@ TTrackBar::TTrackBar(TWinControl& parent, int left, int top, int width, int heig
     SendMessageW(Handle(), TBM_SETRANGEMIN, FALSE, min);
     SendMessageW(Handle(), TBM_SETRANGEMAX, FALSE, max);
     SendMessageW(Handle(), TBM_SETTICFREQ, 1, 0);
-    SendMessageW(Handle(), TBM_SETTHUMBLENGTH, static_cast<WPARAM>(thumbLength), 0);
+    SendMessageW(Handle(), TBM_SETTHUMBLENGTH, static_cast<WPARAM>(Scale(thumbLength)), 0);
     SendMessageW(Handle(), TBM_SETPOS, TRUE, position);
+}
+
+void TTrackBar::ApplyDpi() {
+    TWinControl::ApplyDpi();
+    SendMessageW(Handle(), TBM_SETTHUMBLENGTH, static_cast<WPARAM>(Scale(thumbLength_)), 0);
 }
 
 int TTrackBar::Position() const { return static_cast<int>(SendMessageW(Handle(), TBM_GETPOS, 0, 0)); }

@@ -13,9 +13,14 @@ public:
     int Position() const;
     void SetPosition(int value);
     TNotifyEvent OnChange;
+    // The thumb's designed length at the new DPI too.
+    void ApplyDpi() override;
 
 protected:
     void ScrollNotify(WORD code) override;
+
+private:
+    int thumbLength_;  // at 96 DPI
 };
 
 }  // namespace ui

@@ -1,6 +1,9 @@
 #include "ui/WinControl.h"
 
+#include <map>
 #include <vector>
+
+#include "ui/Dpi.h"
 
 namespace ui {
 
@@ -8,10 +11,9 @@ namespace {
 
 const wchar_t* const BindingProperty = L"Trapella.Control";
 
-// The one UI font, made on first use and kept for the life of the process.
-HFONT MakeUiFont() {
+HFONT MakeUiFont(int dpi) {
     LOGFONTW font = {};
-    font.lfHeight = -12;
+    font.lfHeight = -Scaled(12, dpi);
     font.lfCharSet = SHIFTJIS_CHARSET;
     font.lfQuality = DEFAULT_QUALITY;
     wcscpy_s(font.lfFaceName, L"ＭＳ Ｐゴシック");
@@ -20,9 +22,23 @@ HFONT MakeUiFont() {
 
 }  // namespace
 
-HFONT UiFont() {
-    static HFONT font = MakeUiFont();
+HFONT UiFont(int dpi) {
+    static std::map<int, HFONT> fonts;
+    HFONT& font = fonts[dpi];
+    if (!font) font = MakeUiFont(dpi);
     return font;
+}
+
+HFONT UiFont() { return UiFont(SystemDpi()); }
+
+int TWinControl::Dpi() const { return parent_ ? parent_->Dpi() : DpiOfWindow(hwnd_); }
+
+int TWinControl::Scale(int designed) const { return Scaled(designed, Dpi()); }
+
+void TWinControl::ApplyDpi() {
+    if (designed_)
+        SetBounds(Scale(design_.left), Scale(design_.top), Scale(design_.right), Scale(design_.bottom));
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(Dpi())), TRUE);
 }
 
 void TWinControl::RegisterClasses(HINSTANCE instance) {
@@ -53,22 +69,29 @@ TWinControl::~TWinControl() {
 
 void TWinControl::CreateOwn(const wchar_t* className, DWORD style, DWORD exStyle, HWND parentOrOwner, int x,
                             int y, int width, int height, const std::string& text) {
+    if (parent_) {  // a child: placed as designed, at its form's DPI
+        designed_ = true;
+        design_ = RECT{x, y, width, height};
+        x = Scale(x), y = Scale(y), width = Scale(width), height = Scale(height);
+    }
     CreateWindowExW(exStyle, className, Wide(text).c_str(), style, x, y, width, height, parentOrOwner, nullptr,
                     Application->Instance, this);
     if (!hwnd_) throw std::runtime_error("CreateWindowEx failed");
-    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(Dpi())), FALSE);
 }
 
 void TWinControl::CreateSystem(const wchar_t* className, DWORD style, DWORD exStyle, TWinControl& parent, int x,
                                int y, int width, int height, const std::string& text) {
     parent_ = &parent;
-    HWND hwnd = CreateWindowExW(exStyle, className, Wide(text).c_str(), style | WS_CHILD, x, y, width, height,
-                                parent.Handle(), nullptr, Application->Instance, nullptr);
+    designed_ = true;
+    design_ = RECT{x, y, width, height};
+    HWND hwnd = CreateWindowExW(exStyle, className, Wide(text).c_str(), style | WS_CHILD, Scale(x), Scale(y),
+                                Scale(width), Scale(height), parent.Handle(), nullptr, Application->Instance, nullptr);
     if (!hwnd) throw std::runtime_error("CreateWindowEx failed");
     Bind(hwnd);
     systemProc_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TWinControl::StaticWndProc)));
-    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(Dpi())), FALSE);
 }
 
 void TWinControl::Bind(HWND hwnd) {

@@ -47,8 +47,17 @@ public:
     // Window classes of our own controls, registered once.
     static void RegisterClasses(HINSTANCE instance);
 
+    // The DPI the control is laid out for: its form's.
+    virtual int Dpi() const;
+    // A length designed at 96 DPI, at the control's DPI.
+    int Scale(int designed) const;
+    // Lays the control out again for its form's DPI: a child placed at creation goes to its
+    // designed place and size scaled, and takes the font of that DPI.
+    virtual void ApplyDpi();
+
 protected:
-    // Our own classes: ClassName() is one of ours, bound on WM_NCCREATE.
+    // Our own classes: ClassName() is one of ours, bound on WM_NCCREATE. A child's place and size
+    // are given as designed, at 96 DPI, and scaled to its form's DPI.
     void CreateOwn(const wchar_t* className, DWORD style, DWORD exStyle, HWND parentOrOwner, int x, int y,
                    int width, int height, const std::string& text);
     // A system class (BUTTON, EDIT, ...), subclassed right after creation.
@@ -64,20 +73,26 @@ protected:
 
     TWinControl* parent_ = nullptr;
 
+    // The object bound to a window of ours; null for others.
+    static TWinControl* FromHandle(HWND hwnd);
+
 private:
     static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    static TWinControl* FromHandle(HWND hwnd);
     void Bind(HWND hwnd);
 
     HWND hwnd_ = nullptr;
     WNDPROC systemProc_ = nullptr;
+    bool designed_ = false;  // a child placed as designed: rescaled when the DPI changes
+    RECT design_ = {0, 0, 0, 0};
 };
 
 // Wraps a call from Win32 into our code: a C++ exception goes to the error box.
 template <class F>
 void Guarded(F&& f);
 
-// The shared UI font: "ＭＳ Ｐゴシック", 12 pixels, Shift-JIS character set.
+// The shared UI font: "ＭＳ Ｐゴシック", 12 pixels at 96 DPI, Shift-JIS character set; one for
+// each DPI asked for, kept for the life of the process. Without a DPI, the system's.
+HFONT UiFont(int dpi);
 HFONT UiFont();
 
 }  // namespace ui

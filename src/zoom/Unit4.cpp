@@ -75,8 +75,8 @@ void TForm4::TrackBar1Change(TComponent*) {
     }
     shownPercent_ = percent;
     shownSmooth_ = smooth;
-    Form1->SetClientWidth(image.Width() + TForm1::PanelWidth);
-    Form1->SetClientHeight(std::max(image.Height(), 424));
+    Form1->SetClientWidth(image.Width() + Form1->Scale(TForm1::PanelWidth));
+    Form1->SetClientHeight(std::max(image.Height(), Form1->Scale(TForm1::DesignClientHeight)));
     Form1->Image2->Picture().SetPalette(image.Shown().Palette());
     Form2->FormPaint();
 }
