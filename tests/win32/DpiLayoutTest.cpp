@@ -9,6 +9,7 @@
 #include "ui/WinControl.h"
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -42,6 +43,21 @@ Placed Scaled(Placed designed, int dpi) {
                                          << label.Width() << "x" << label.Height();
 }
 
+// A button's or check box's caption fits inside it, beside the check box's square.
+::testing::AssertionResult CaptionFits(const ui::TWinControl& control, int beside) {
+    HDC dc = GetDC(control.Handle());
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control.Handle(), WM_GETFONT, 0, 0)));
+    std::wstring text = ui::Wide(control.Text());
+    std::erase(text, L'&');  // the access key's marker is not drawn
+    SIZE extent = {};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(control.Handle(), dc);
+    if (extent.cx + beside <= control.Width() && extent.cy <= control.Height()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << control.Text() << ": " << extent.cx << "+" << beside << "x" << extent.cy
+                                         << " in " << control.Width() << "x" << control.Height();
+}
+
 class DpiLayoutTest : public FormsTest {
 protected:
     // The designed controls of every window, with their places at 96 DPI.
@@ -71,6 +87,17 @@ protected:
             EXPECT_EQ(label->Top(), ui::Scaled(at.y, dpi)) << label->Text();
             EXPECT_TRUE(TextFits(*label));
         }
+        for (const ui::TWinControl* button : {static_cast<const ui::TWinControl*>(Form1->Button1.get()),
+                                              static_cast<const ui::TWinControl*>(Form1->Button2.get()),
+                                              static_cast<const ui::TWinControl*>(Form1->Button3.get()),
+                                              static_cast<const ui::TWinControl*>(Form3->Button1.get()),
+                                              static_cast<const ui::TWinControl*>(Form4->Button1.get())})
+            EXPECT_TRUE(CaptionFits(*button, 2 * ui::SystemMetricAt(SM_CXEDGE, dpi)));
+        EXPECT_TRUE(CaptionFits(*Form4->CheckBox1, ui::SystemMetricAt(SM_CXMENUCHECK, dpi) + ui::Scaled(4, dpi)));
+        // The side panel's preview is made at its box's device size: drawn one to one.
+        Form2->FormPaint();
+        EXPECT_EQ(Form1->Image2->Picture().Width(), Form1->Image2->Width());
+        EXPECT_EQ(Form1->Image2->Picture().Height(), Form1->Image2->Height());
         EXPECT_EQ(Form1->ClientWidth(), ui::Scaled(608, dpi));
         EXPECT_EQ(Form1->ClientHeight(), ui::Scaled(424, dpi));
         // The side panel at the right edge, as wide as designed.
