@@ -22,6 +22,7 @@
 
 #include <psapi.h>
 
+#include "BenchProcess.h"
 #include "LoadSteps.h"
 #include "../Photo.h"
 
@@ -33,13 +34,6 @@ using graphics::TBitmap;
 // The open dialog's preview pane at the dialog's usual size.
 constexpr int PaneWidth = 165, PaneHeight = 170;
 
-double Now() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
 struct Timing {
     double Best, Median;
 };
@@ -49,9 +43,9 @@ Timing Time(const std::function<void()>& run, int runs = 7) {
     std::vector<double> times;
     run();  // warm-up: file in the page cache, code paged in
     for (int i = 0; i < runs; ++i) {
-        const double start = Now();
+        const double start = bench::Now();
         run();
-        times.push_back(Now() - start);
+        times.push_back(bench::Now() - start);
     }
     std::sort(times.begin(), times.end());
     return Timing{times.front(), times[times.size() / 2]};
@@ -77,21 +71,6 @@ void PlainRead(const std::string& name) {
     std::free(memory);
 }
 
-std::string TempFolder() {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    for (unsigned n = GetTickCount();; ++n) {
-        const std::wstring path = std::wstring(base) + L"trapella-bench-" + std::to_wstring(n);
-        if (CreateDirectoryW(path.c_str(), nullptr)) return ui::Narrow(path);
-    }
-}
-
-std::string ThisProgram() {
-    wchar_t path[MAX_PATH * 2];
-    GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
-    return ui::Narrow(path);
-}
-
 double PeakMegabytes() {
     PROCESS_MEMORY_COUNTERS counters = {sizeof(counters)};
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
@@ -100,30 +79,7 @@ double PeakMegabytes() {
 
 // Runs this program with --peak WHAT FILE and returns what it prints.
 std::string PeakOf(const std::string& what, const std::string& file) {
-    std::wstring command = L"\"" + ui::Wide(ThisProgram()) + L"\" --peak " + ui::Wide(what) + L" \"" +
-                           ui::Wide(file) + L"\"";
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE readEnd, writeEnd;
-    CreatePipe(&readEnd, &writeEnd, &inherit, 0);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup = {sizeof(startup)};
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        return "(could not start)";
-    CloseHandle(writeEnd);
-    std::string output;
-    char buffer[256];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    CloseHandle(readEnd);
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-    return output;
+    return bench::RunThisProgram(L"--peak " + ui::Wide(what) + L" \"" + ui::Wide(file) + L"\"");
 }
 
 int Peak(const std::string& what, const std::string& file) {
@@ -143,7 +99,7 @@ void Report(const char* what, Timing t, Timing floor) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 4 && std::wstring(argv[1]) == L"--peak") return Peak(ui::Narrow(argv[2]), ui::Narrow(argv[3]));
-    const std::string folder = TempFolder();
+    const std::string folder = bench::TempFolder(L"trapella-bench-");
     std::vector<std::string> made;
     auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const std::string path = folder + "\\" + name;
@@ -183,7 +139,7 @@ int wmain(int argc, wchar_t** argv) {
                floor);
         plugins::TSusiePlugIn host;
         // The bundled plug-ins sit beside the program, in the build tree's src folder.
-        const std::string program = ThisProgram();
+        const std::string program = bench::ThisProgram();
         const std::string pluginFolder = program.substr(0, program.find_last_of('\\')) + "\\..\\..\\..\\src\\";
         host.LoadPlugIns(pluginFolder + "trjpeg.spi");
         if (host.Count() == 1) {

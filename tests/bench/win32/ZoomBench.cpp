@@ -30,26 +30,20 @@
 #include <psapi.h>
 
 #include "../Photo.h"
+#include "BenchProcess.h"
 
 namespace {
 
 using graphics::TBitmap;
-
-double Now() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 // The best of a few runs, in milliseconds; prepare runs untimed before each.
 double Best(const std::function<void()>& run, const std::function<void()>& prepare = {}, int runs = 5) {
     double best = 1e18;
     for (int i = 0; i < runs; ++i) {
         if (prepare) prepare();
-        const double start = Now();
+        const double start = bench::Now();
         run();
-        best = std::min(best, Now() - start);
+        best = std::min(best, bench::Now() - start);
     }
     return best;
 }
@@ -71,15 +65,6 @@ void PlainRead(const std::string& name) {
     const std::vector<std::uint8_t> bytes = ui::ReadWholeFile(name);
     volatile std::uint8_t sink = bytes[bytes.size() / 2];
     (void)sink;
-}
-
-std::string TempFolder() {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    for (unsigned n = GetTickCount();; ++n) {
-        const std::wstring path = std::wstring(base) + L"trapella-zoom-bench-" + std::to_wstring(n);
-        if (CreateDirectoryW(path.c_str(), nullptr)) return ui::Narrow(path);
-    }
 }
 
 PROCESS_MEMORY_COUNTERS Memory() {
@@ -123,33 +108,7 @@ int Peak(const std::string& file) {
     return 0;
 }
 
-std::string PeakOf(const std::string& file) {
-    wchar_t self[MAX_PATH * 2];
-    GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
-    std::wstring command = L"\"" + std::wstring(self) + L"\" --peak \"" + ui::Wide(file) + L"\"";
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE readEnd, writeEnd;
-    CreatePipe(&readEnd, &writeEnd, &inherit, 0);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup = {sizeof(startup)};
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        return "(could not start)";
-    CloseHandle(writeEnd);
-    std::string output;
-    char buffer[256];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    CloseHandle(readEnd);
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-    return output;
-}
+std::string PeakOf(const std::string& file) { return bench::RunThisProgram(L"--peak \"" + ui::Wide(file) + L"\""); }
 
 // One slider step to percent, from the magnification next to it, until both windows have
 // repainted; -1 where the program refuses it ("システム リソースが足りません").
@@ -171,7 +130,7 @@ std::string Figure(double ms) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"--peak") return Peak(ui::Narrow(argv[2]));
-    const std::string folder = TempFolder();
+    const std::string folder = bench::TempFolder(L"trapella-zoom-bench-");
     const std::string large = folder + "\\large.bmp", small = folder + "\\small.bmp";
     ui::WriteFileReplacing(large, graphics::WriteBmp(bench::Photo(12000, 8000)));
     ui::WriteFileReplacing(small, graphics::WriteBmp(bench::Photo(1155, 866)));
