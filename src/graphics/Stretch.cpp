@@ -32,6 +32,18 @@ void GatherRow24(std::uint8_t* dst, const std::uint8_t* src, const std::vector<i
     for (; x < width; ++x) std::memcpy(dst + 3 * x, src + offsets[x], 3);
 }
 
+// Makes each target row whose source row differs from the row above's with makeRow(y, sourceRow);
+// a row taking the same source row as the one above is a copy of it.
+template <class MakeRow>
+void ForEachNewRow(TBitmap& target, const std::vector<int>& rows, size_t rowBytes, MakeRow makeRow) {
+    for (int y = 0; y + 1 < static_cast<int>(rows.size()); ++y) {
+        if (y > 0 && rows[y] == rows[y - 1])
+            std::memcpy(target.Scanline(y), target.Scanline(y - 1), rowBytes);
+        else
+            makeRow(y, rows[y]);
+    }
+}
+
 // Same pixel format (8 bits or more, same palette): whole pixels gathered byte-wise.
 void StretchSameFormat(TBitmap& target, const TBitmap& source, const std::vector<int>& cols,
                        const std::vector<int>& rows) {
@@ -40,20 +52,16 @@ void StretchSameFormat(TBitmap& target, const TBitmap& source, const std::vector
     const size_t rowBytes = static_cast<size_t>(width) * bytes;
     std::vector<int> offsets(width);
     for (int x = 0; x < width; ++x) offsets[x] = cols[x] * bytes;
-    for (int y = 0; y + 1 < static_cast<int>(rows.size()); ++y) {
+    ForEachNewRow(target, rows, rowBytes, [&](int y, int sourceRow) {
         std::uint8_t* dst = target.Scanline(y);
-        if (y > 0 && rows[y] == rows[y - 1]) {
-            std::memcpy(dst, target.Scanline(y - 1), rowBytes);
-            continue;
-        }
-        const std::uint8_t* src = source.Scanline(rows[y]);
+        const std::uint8_t* src = source.Scanline(sourceRow);
         switch (bytes) {
         case 1: GatherRow<1>(dst, src, offsets, width); break;
         case 2: GatherRow<2>(dst, src, offsets, width); break;
         case 3: GatherRow24(dst, src, offsets, width, 3 * source.Width() - 4); break;
         default: GatherRow<4>(dst, src, offsets, width); break;
         }
-    }
+    });
 }
 
 // A 24-bit source onto a 32-bit target (the usual display): each pixel's three bytes taken
@@ -65,13 +73,9 @@ void Stretch24To32(TBitmap& target, const TBitmap& source, const std::vector<int
     const int lastWordOffset = 3 * source.Width() - 4;  // the last pixel read as a 4-byte word
     std::vector<int> offsets(width);
     for (int x = 0; x < width; ++x) offsets[x] = cols[x] * 3;
-    for (int y = 0; y + 1 < static_cast<int>(rows.size()); ++y) {
+    ForEachNewRow(target, rows, rowBytes, [&](int y, int sourceRow) {
         std::uint8_t* dst = target.Scanline(y);
-        if (y > 0 && rows[y] == rows[y - 1]) {
-            std::memcpy(dst, target.Scanline(y - 1), rowBytes);
-            continue;
-        }
-        const std::uint8_t* src = source.Scanline(rows[y]);
+        const std::uint8_t* src = source.Scanline(sourceRow);
         int x = 0;
         for (; x < width && offsets[x] <= lastWordOffset; ++x) {
             std::uint32_t word;
@@ -84,7 +88,7 @@ void Stretch24To32(TBitmap& target, const TBitmap& source, const std::vector<int
             const std::uint8_t pixel[4] = {s[0], s[1], s[2], 0};
             std::memcpy(dst + 4 * x, pixel, 4);
         }
-    }
+    });
 }
 
 // Any formats: each needed source row expanded once to 32-bit colours, gathered, packed.
@@ -96,15 +100,11 @@ void StretchConverting(TBitmap& target, const TBitmap& source, const std::vector
     const int base = cols[0], span = cols[width - 1] - base + 1;
     std::vector<std::uint32_t> srcRow(span), dstRow(width);
     NearestColor nearest(target.Palette());
-    for (int y = 0; y + 1 < static_cast<int>(rows.size()); ++y) {
-        if (y > 0 && rows[y] == rows[y - 1]) {
-            std::memcpy(target.Scanline(y), target.Scanline(y - 1), rowBytes);
-            continue;
-        }
-        ExpandRow(source.Scanline(rows[y]), source.Format(), source.Palette(), base, span, srcRow.data());
+    ForEachNewRow(target, rows, rowBytes, [&](int y, int sourceRow) {
+        ExpandRow(source.Scanline(sourceRow), source.Format(), source.Palette(), base, span, srcRow.data());
         for (int x = 0; x < width; ++x) dstRow[x] = srcRow[cols[x] - base];
         PackRow(target.Scanline(y), target.Format(), nearest, 0, width, dstRow.data());
-    }
+    });
 }
 
 // 1-bit source made smaller: a target pixel takes the darker of the two colours when any pixel
