@@ -38,9 +38,7 @@ if [ "${2:-}" = --at ]; then
   sleep 0.5
   xdotool key ctrl+s
   answer_dialog "$SAVE_DIALOG" "$(winpath "$work/cut-$dpi.bmp")"
-  written() { [ -s "$work/cut-$dpi.bmp" ] && echo yes; }
-  wait_for written >/dev/null || fail "Ctrl+S wrote no file at $dpi DPI"
-  sleep 0.5
+  wait_for written_whole "$work/cut-$dpi.bmp" >/dev/null || fail "Ctrl+S wrote no file at $dpi DPI"
   echo "at $dpi DPI: $("$py" "$here/check-one-to-one.py" "$work/cut.png" "$work/cut-$dpi.bmp" 320 240 | tail -n 1)"
   exit 0
 fi

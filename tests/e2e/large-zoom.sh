@@ -66,8 +66,10 @@ save_by_keys() {
   if [ "$before" = 0 ]; then answer_dialog "$SAVE_DIALOG" "$(winpath "$work/cuts/first.bmp")"; fi
   one_more() { [ "$(ls "$work/cuts" | wc -l)" -gt "$before" ] && echo yes; }
   wait_for one_more >/dev/null || fail "Ctrl+S wrote no file"
-  sleep 0.5  # written whole
-  echo "$work/cuts/$(ls -t "$work/cuts" | head -n 1)"
+  local newest
+  newest="$work/cuts/$(ls -t "$work/cuts" | head -n 1)"
+  wait_for written_whole "$newest" >/dev/null || fail "$newest was not written whole"
+  echo "$newest"
 }
 save_nearest_and_find() {  # prints the magnification the saved cut-out shows
   local saved

@@ -148,9 +148,15 @@ open_through_dialog() {  # main window, path
 save_cut() {  # main window, path
   panel_button "$1" 200
   answer_dialog "$SAVE_DIALOG" "$(winpath "$2")"
-  SAVED_PATH=$2
-  written() { [ -s "$SAVED_PATH" ] && echo yes; }
-  wait_for written >/dev/null || fail "$2 was not written"
+  wait_for written_whole "$2" >/dev/null || fail "$2 was not written"
+}
+
+# Succeeds (prints yes) once a file is there, not empty, and no longer growing.
+written_whole() {  # path
+  local size
+  size=$(stat -c %s "$1" 2>/dev/null) && [ "$size" -gt 0 ] || return 1
+  sleep 0.3
+  [ "$(stat -c %s "$1" 2>/dev/null)" = "$size" ] && echo yes
 }
 
 # Screen areas (width, height, left, top) kept as pictures, and whether the screen still shows one.
