@@ -19,8 +19,9 @@ RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 SUPPORTED_OS = ["35138b9a-5d96-4fbd-8e2d-a2440225f93a", "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
                 "1f676c76-80e1-4239-95bb-83d0f6d0da78", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"]
 LICENCES = ["Trapella.txt", "libjpeg-turbo.txt", "libjpeg-turbo-README.ijg.txt", "libpng.txt", "zlib.txt",
-            "libwebp.txt", "libwebp-PATENTS.txt", "giflib.txt", "mingw-w64-runtime.txt"]
-PLUGINS = ["trpng.spi", "trjpeg.spi", "trwebp.spi", "trgif.spi"]
+            "libwebp.txt", "libwebp-PATENTS.txt", "giflib.txt", "mingw-w64-runtime.txt", "libavif.txt",
+            "dav1d.txt", "libheif.txt", "libde265.txt", "trheif-source.txt"]
+PLUGINS = ["trpng.spi", "trjpeg.spi", "trwebp.spi", "trgif.spi", "travif.spi", "trheif.spi"]
 
 faults = []
 
@@ -264,7 +265,7 @@ def main():
         fault("Readme.txt: lines not ended by CR LF")
     for needed in (f"Trapella {version}", "画像の読み込み", "切り出しウィンドウ", "倍率", "Shift",
                    "Ctrl + C", r"HKEY_CURRENT_USER\SOFTWARE\Quenlock\Susie\Plug-in", "「Path」", ".JPEG",
-                   ".PNG", "BMP", ".WEBP", ".GIF", "Trapella.ini", "Independent JPEG Group"):
+                   ".PNG", "BMP", ".WEBP", ".GIF", ".AVIF", ".HEIC", ".HEIF", "Trapella.ini", "Independent JPEG Group"):
         if needed not in text:
             fault(f"Readme.txt: does not mention {needed}")
     if not re.search(r"Web ページ +\S+\r\n +電子メール +\S+@\S+\r\n", text):
@@ -281,6 +282,13 @@ def main():
                    ("libwebp.txt", b"Copyright (c) 2010, Google Inc."),
                    ("libwebp-PATENTS.txt", b"Additional IP Rights Grant (Patents)"),
                    ("giflib.txt", b"Eric S. Raymond"),
+                   ("libavif.txt", b"Copyright 2019 Joe Drago"),
+                   ("dav1d.txt", b"VideoLAN and dav1d authors"),
+                   ("libheif.txt", b"GNU LESSER GENERAL PUBLIC LICENSE"),
+                   ("libheif.txt", b"GNU GENERAL PUBLIC LICENSE"),
+                   ("libde265.txt", b"GNU LESSER GENERAL PUBLIC LICENSE"),
+                   ("trheif-source.txt", b"third_party/libheif-1.23.1"),
+                   ("trheif-source.txt", b"scripts/package"),
                    ("Trapella.txt", b"MIT License")):
         if key not in read.get(folder + "licenses/" + n, b""):
             fault(f"licenses/{n}: does not hold {key.decode()}")
