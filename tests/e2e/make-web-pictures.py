@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the web formats' pictures of the web-formats flow into FOLDER, each 400 x 300, and
+"""Writes the web formats' pictures of the plugin-formats flow into FOLDER, each 400 x 300, and
 beside each NAME the picture Trapella must show, as NAME.expected.ppm (8-bit RGB):
 
   a.webp  lossy, photo-like: as dwebp decodes it
