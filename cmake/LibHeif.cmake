@@ -56,7 +56,7 @@ find_package(Threads REQUIRED)
 add_library(trapella_heif STATIC IMPORTED GLOBAL)
 set_target_properties(trapella_heif PROPERTIES
   IMPORTED_LOCATION "${heif}/install/lib/libheif.a"
-  INTERFACE_INCLUDE_DIRECTORIES "${heif}/install/include"
+  INTERFACE_INCLUDE_DIRECTORIES "${heif}/install/include;${de265}/install/include"
   INTERFACE_COMPILE_DEFINITIONS "LIBHEIF_STATIC_BUILD;LIBDE265_STATIC_BUILD")
 target_link_libraries(trapella_heif INTERFACE "${de265}/install/lib/libde265.a" Threads::Threads)
 add_dependencies(trapella_heif libheif)
