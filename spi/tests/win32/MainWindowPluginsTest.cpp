@@ -73,7 +73,7 @@ TEST_F(MainWindowPluginsTest, TheOpenDialogOffersEveryBundledFormat) {
         if (bar == std::string::npos) break;
         at = bar + 1;
     }
-    ASSERT_EQ(parts.size(), 10u) << Requests[0].Filter;
+    ASSERT_EQ(parts.size(), 2u + 2 * BundledPluginCount) << Requests[0].Filter;
     std::vector<std::string> patterns;
     for (std::size_t i = 2; i < parts.size(); i += 2) {
         EXPECT_EQ(parts[i], parts[i + 1] + "形式");
@@ -84,7 +84,8 @@ TEST_F(MainWindowPluginsTest, TheOpenDialogOffersEveryBundledFormat) {
     EXPECT_EQ(parts[0], "画像ファイル(" + all + ")");
     EXPECT_EQ(parts[1], all);
     std::sort(patterns.begin(), patterns.end());
-    EXPECT_EQ(patterns, (std::vector<std::string>{"*.GIF", "*.JPG;*.JPEG;*.JPE;*.JFIF", "*.PNG", "*.WEBP"}));
+    EXPECT_EQ(patterns, (std::vector<std::string>{"*.AVIF", "*.GIF", "*.HEIC;*.HEIF", "*.JPG;*.JPEG;*.JPE;*.JFIF",
+                                                  "*.PNG", "*.WEBP"}));
 }
 
 TEST_F(MainWindowPluginsTest, PngAndJpegPicturesOpenAndTheirCutoutsSaveWithTheirPixels) {

@@ -4,6 +4,9 @@
 
 #include "ui/Win.h"
 
+// trpng, trjpeg, trwebp, trgif, travif and trheif.
+constexpr int BundledPluginCount = 6;
+
 inline std::string BundledPluginFolder() {
     wchar_t self[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
