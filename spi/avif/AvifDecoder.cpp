@@ -21,6 +21,8 @@ constexpr std::uint32_t ConvertRows = BandRows;
 // from the same neighbours as in a conversion of the whole picture. Even: views start on a
 // chroma row.
 constexpr std::uint32_t EdgeRows = 2;
+// Pixels below which one thread decodes sooner than several start.
+constexpr std::uint64_t SmallPicture = 256 * 256;
 
 struct DecoderDeleter {
     void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
@@ -71,7 +73,6 @@ Result Parse(const std::uint8_t* data, std::size_t size, Decoder& decoder) {
     d.strictFlags = AVIF_STRICT_DISABLED;
     d.ignoreExif = AVIF_TRUE;
     d.ignoreXMP = AVIF_TRUE;
-    d.maxThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
     if (avifDecoderSetIOMemory(&d, data, size) != AVIF_RESULT_OK) return Result::NoMemory;
     return FromAvif(avifDecoderParse(&d));
 }
@@ -150,6 +151,9 @@ Result DecodeAvif(const std::uint8_t* data, std::size_t size, PictureSink& sink)
     if (const Result result = CheckShown(ShownOf(*decoder->image, decoder->diag), format); result != Result::Ok)
         return result;
     if (!sink.Progress(0, static_cast<int>(ShownOf(*decoder->image, decoder->diag).Crop.height))) return Result::Aborted;
+    // dav1d on the machine's cores, but for a picture smaller than its threads are quick to start.
+    const bool small = std::uint64_t{decoder->image->width} * decoder->image->height < SmallPicture;
+    decoder->maxThreads = small ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
     if (const Result result = FromAvif(avifDecoderNextImage(decoder.get())); result != Result::Ok) return result;
     const avifImage& image = *decoder->image;
     // The frame's own properties: the same as the headers' for a still picture.

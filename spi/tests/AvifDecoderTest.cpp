@@ -30,6 +30,7 @@ struct Case {
 
 const Case Cases[] = {
     {"8-bit 4:2:0", 150, 140, PNG_COLOR_TYPE_RGB, 8, "-d 8 -y 420", false},
+    {"large enough for dav1d's threads", 330, 250, PNG_COLOR_TYPE_RGB, 8, "-d 8 -y 420", false},
     {"10-bit 4:2:0 from 16-bit samples", 131, 67, PNG_COLOR_TYPE_RGB, 16, "-d 10 -y 420", false},
     {"10-bit 4:2:2", 97, 130, PNG_COLOR_TYPE_RGB, 8, "-d 10 -y 422", false},
     {"12-bit 4:4:4", 64, 65, PNG_COLOR_TYPE_RGB, 16, "-d 12 -y 444", false},
