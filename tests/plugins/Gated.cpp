@@ -2,14 +2,15 @@
 // is inside GetPicture (the event "TrapellaGateEntered<variant>" set) and then waits until the
 // test opens its gate ("TrapellaGateOpen<variant>"), and never asks the progress callback: a
 // plug-in that hangs for as long as the test wants, or until the process ends. Other variants
-// are not its own.
+// are not its own. From variant 200 it instead reports progress (0 of 1) every 10 ms until the
+// callback asks it to stop, then sets "TrapellaGateStopped<variant>" and returns "aborted".
 #include "PluginCommon.h"
 
 #include <string>
 
 namespace {
 
-constexpr std::uint8_t FirstGatedVariant = 100;
+constexpr std::uint8_t FirstGatedVariant = 100, FirstStoppableVariant = 200;
 
 std::uint8_t VariantAt(std::uintptr_t dw) { return reinterpret_cast<const std::uint8_t*>(dw)[5]; }
 
@@ -29,8 +30,17 @@ TEST_SPI_EXPORT int __stdcall IsSupported(const char* /*filename*/, std::uintptr
 }
 
 TEST_SPI_EXPORT int __stdcall GetPicture(const char* buf, std::intptr_t len, unsigned int flag, HANDLE* pHBInfo,
-                                         HANDLE* pHBm, plugins::ProgressCallback, std::intptr_t) {
+                                         HANDLE* pHBm, plugins::ProgressCallback progress, std::intptr_t lData) {
     const int variant = reinterpret_cast<const std::uint8_t*>(buf)[5];
+    if (variant >= FirstStoppableVariant) {
+        const HANDLE entered = Event("Entered", variant), stopped = Event("Stopped", variant);
+        SetEvent(entered);
+        while (progress == nullptr || progress(0, 1, lData) == 0) Sleep(10);
+        SetEvent(stopped);
+        CloseHandle(entered);
+        CloseHandle(stopped);
+        return plugins::SpiAborted;
+    }
     const HANDLE entered = Event("Entered", variant), open = Event("Open", variant);
     SetEvent(entered);
     WaitForSingleObject(open, INFINITE);

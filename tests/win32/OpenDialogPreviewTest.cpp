@@ -100,21 +100,23 @@ public:
         if (!WaitUntil([&] { return (index = IndexOf(ui::Wide(name))) >= 0; })) return false;
         LVITEMW none{};
         none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-        SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
         LVITEMW item{};
         item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
-        SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-        return true;
+        // The dialog's thread handles the change at once: one it does not answer within a few
+        // seconds is held up.
+        return Send(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none)) &&
+               Send(LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
     }
 
     std::string Label() const {
         wchar_t text[64] = {};
-        GetWindowTextW(label_, text, 63);
+        InternalGetWindowText(label_, text, 63);  // sends nothing: answers while the dialog is held up
         return ui::Narrow(text);
     }
     bool CanShowFullSize() const { return IsWindowEnabled(button_); }
     // The pane's middle as the screen has it.
     COLORREF PaneMiddle() const {
+        if (!Answers()) return CLR_INVALID;  // the window system may ask the dialog's thread for its pixels
         RECT client;
         GetClientRect(pane_, &client);
         HDC dc = GetDC(pane_);
@@ -138,15 +140,20 @@ public:
     }
 
 private:
+    bool Send(UINT message, WPARAM wParam, LPARAM lParam) const {
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutW(list_, message, wParam, lParam, SMTO_NORMAL, 5000, &result) != 0;
+    }
     int IndexOf(const std::wstring& name) const {
-        const int count = static_cast<int>(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0));
+        DWORD_PTR count = 0;
+        if (!SendMessageTimeoutW(list_, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &count)) return -1;
         const std::wstring stem = name.substr(0, name.find_last_of(L'.'));
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < static_cast<int>(count); ++i) {
             wchar_t text[MAX_PATH] = {};
             LVITEMW item{};
             item.pszText = text;
             item.cchTextMax = MAX_PATH;
-            SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+            if (!Send(LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item))) return -1;
             if (name == text || stem == text) return i;  // the list may leave extensions out
         }
         return -1;
@@ -194,9 +201,11 @@ protected:
     }
 
     // Runs the dialog on this thread while play plays the user; the dialog is cancelled when play
-    // ends, whatever it found. Returns play's failures.
+    // ends, whatever it found. A dialog that does not close (its thread held by a plug-in) is a
+    // failure, and unblock then frees its thread. Returns the failures.
     std::vector<std::string> RunDialog(const std::function<void(User&, std::vector<std::string>&)>& play,
-                                       std::chrono::milliseconds timeLimit = 10s) {
+                                       std::chrono::milliseconds timeLimit = 10s,
+                                       const std::function<void()>& unblock = {}) {
         std::vector<std::string> failures;
         std::atomic<bool> returned{false};
         std::thread user([&, thread = GetCurrentThreadId()] {
@@ -204,10 +213,14 @@ protected:
             if (person.FindDialog()) play(person, failures);
             else failures.push_back("the dialog did not come up");
             // Cancelled until it is gone: a cancel right at the start may come before it takes one.
-            WaitUntil([&] {
+            const auto cancelled = [&] {
                 person.Cancel();
                 return returned.load();
-            }, 20s);
+            };
+            if (WaitUntil(cancelled, 20s)) return;
+            failures.push_back("the dialog did not close");
+            if (unblock) unblock();
+            WaitUntil(cancelled, 20s);
         });
         int filterIndex = 1;
         const auto chosen = ui::RunOpenPictureDialog(nullptr, "All|*.*", filterIndex, Files.Path(""),
@@ -253,17 +266,17 @@ TEST_F(OpenDialogPreviewTest, APlugInHangingInItsDecodeLeavesTheDialogAnsweringA
     const auto started = Clock::now();
     const std::vector<std::string> failures = RunDialog(
         [&](User& user, std::vector<std::string>& failures) {
-            user.Select("hangs.tpf");
+            Expect(failures, user.Select("hangs.tpf"), "hangs.tpf not selected");
             Expect(failures, entered.WaitSet(), "the plug-in was not asked");
             Expect(failures, user.Answers(), "the dialog does not answer while the plug-in hangs");
             Expect(failures, user.ShowsNothing(), "the pane shows something while the plug-in hangs");
             // Past the limit the hung read is left behind: the next file is read all the same.
-            user.Select("bitmap.bmp");
+            Expect(failures, user.Select("bitmap.bmp"), "bitmap.bmp not selected");
             Expect(failures, WaitUntil([&] { return user.ShowsPicture(" (20x10)", Blue); }),
                    "the next file is not shown after a hang");
             Expect(failures, user.Answers(), "the dialog does not answer after the hang");
         },
-        1s);
+        1s, [&] { open.Set(); });
     EXPECT_EQ(failures, std::vector<std::string>{});
     EXPECT_LT(Clock::now() - started, 30s) << "closing waited for the hung plug-in";
     // The program goes on while the preview is still inside the plug-in: its next load passes
@@ -279,6 +292,22 @@ TEST_F(OpenDialogPreviewTest, APlugInHangingInItsDecodeLeavesTheDialogAnsweringA
     }));
 }
 
+TEST_F(OpenDialogPreviewTest, AReadNoLongerWantedIsAskedToStopThroughTheProgressCallback) {
+    LoadPlugIns({"tgate.spi"});
+    const GateEvent entered("Entered", 200), stopped("Stopped", 200);
+    Files.Write("stoppable.tpf", TinyOf(40, 30, 200, tpf::Rgb(255, 0, 0)));
+    Files.Write("bitmap.bmp", BlueBmp());
+    const std::vector<std::string> failures = RunDialog([&](User& user, std::vector<std::string>& failures) {
+        Expect(failures, user.Select("stoppable.tpf"), "stoppable.tpf not selected");
+        Expect(failures, entered.WaitSet(), "the plug-in was not asked");
+        Expect(failures, user.Select("bitmap.bmp"), "bitmap.bmp not selected");
+        Expect(failures, stopped.WaitSet(), "the plug-in was not asked to stop");
+        Expect(failures, WaitUntil([&] { return user.ShowsPicture(" (20x10)", Blue); }),
+               "the next file is not shown after the stop");
+    });
+    EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
 TEST_F(OpenDialogPreviewTest, ALatePictureOfAnEarlierSelectionIsDropped) {
     LoadPlugIns({"tgate.spi"});
     const GateEvent firstEntered("Entered", 101), firstOpen("Open", 101);
@@ -286,9 +315,9 @@ TEST_F(OpenDialogPreviewTest, ALatePictureOfAnEarlierSelectionIsDropped) {
     Files.Write("first.tpf", TinyOf(40, 30, 101, tpf::Rgb(255, 0, 0)));
     Files.Write("second.tpf", TinyOf(20, 10, 102, tpf::Rgb(0, 0, 255)));
     const std::vector<std::string> failures = RunDialog([&](User& user, std::vector<std::string>& failures) {
-        user.Select("first.tpf");
+        Expect(failures, user.Select("first.tpf"), "first.tpf not selected");
         Expect(failures, firstEntered.WaitSet(), "the first file was not read");
-        user.Select("second.tpf");
+        Expect(failures, user.Select("second.tpf"), "second.tpf not selected");
         firstOpen.Set();  // the first picture comes, no longer wanted
         Expect(failures, secondEntered.WaitSet(), "the second file was not read");
         Expect(failures, HoldsFor([&] { return user.ShowsNothing(); }, 1s),
@@ -310,11 +339,11 @@ TEST_P(OpenDialogPreviewFaultTest, LeavesThePaneEmptyAndTheDialogAlive) {
     Files.Write("crashes.tpf", TinyOf(40, 30, 0, tpf::Rgb(255, 0, 0)));
     Files.Write("bitmap.bmp", BlueBmp());
     const std::vector<std::string> failures = RunDialog([&](User& user, std::vector<std::string>& failures) {
-        user.Select("crashes.tpf");
+        Expect(failures, user.Select("crashes.tpf"), "crashes.tpf not selected");
         Expect(failures, WaitUntil([&] { return Host.HasNewlyFaulted(); }), "the plug-in did not fault");
         Expect(failures, user.Answers(), "the dialog does not answer after the fault");
         Expect(failures, user.ShowsNothing(), "the pane shows something after the fault");
-        user.Select("bitmap.bmp");
+        Expect(failures, user.Select("bitmap.bmp"), "bitmap.bmp not selected");
         Expect(failures, WaitUntil([&] { return user.ShowsPicture(" (20x10)", Blue); }),
                "the next file is not shown after the fault");
     });
