@@ -17,7 +17,14 @@
 using namespace ui;
 
 void TForm1::L1Click(TComponent*) {
-    if (!OpenDialog.Execute()) return;
+    // The preview reads through the plug-ins as they are now, on its own thread.
+    OpenDialog.Preview.Decode = SusiePlugIn->PreviewDecoder();
+    const bool chosen = OpenDialog.Execute();
+    OpenDialog.Preview.Decode = nullptr;
+    if (!chosen) {
+        TellFaultedPlugIns();  // a plug-in that faulted in the preview is set aside now
+        return;
+    }
     OpenDialog.InitialDir = base::FolderPart(OpenDialog.FileName);  // the next time starts there
     LoadPicture(OpenDialog.FileName);
 }

@@ -12,6 +12,7 @@
 #include "plugins/FaultGuard.h"
 
 #include <csignal>
+#include <mutex>
 
 #include <windows.h>
 
@@ -198,7 +199,44 @@ namespace {
 // the abort reaches this signal handler first, which turns it into an exception for the guard.
 constexpr FaultCode AbortedFault = 0xE0414254;
 
-void __cdecl AbortAsFault(int) { RaiseException(AbortedFault, EXCEPTION_NONCONTINUABLE, 0, nullptr); }
+void __cdecl AbortAsFault(int) {
+    // The runtime puts the default back before calling a handler: another thread's guarded call
+    // may still need this one.
+    std::signal(SIGABRT, &AbortAsFault);
+    RaiseException(AbortedFault, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+}
+
+// The handler is the process's, and guarded calls run on several threads at once (the open
+// dialog's preview beside the window thread): installed while any of them runs, the handler
+// found before put back when the last one ends.
+class AbortAsFaultScope {
+public:
+    AbortAsFaultScope() {
+        const std::lock_guard<std::mutex> lock(Lock());
+        if (Users()++ == 0) Before() = std::signal(SIGABRT, &AbortAsFault);
+    }
+    ~AbortAsFaultScope() {
+        const std::lock_guard<std::mutex> lock(Lock());
+        if (--Users() == 0) std::signal(SIGABRT, Before());
+    }
+    AbortAsFaultScope(const AbortAsFaultScope&) = delete;
+    AbortAsFaultScope& operator=(const AbortAsFaultScope&) = delete;
+
+private:
+    using Handler = void(__cdecl*)(int);
+    static std::mutex& Lock() {
+        static std::mutex lock;
+        return lock;
+    }
+    static int& Users() {
+        static int users = 0;
+        return users;
+    }
+    static Handler& Before() {
+        static Handler before = nullptr;
+        return before;
+    }
+};
 
 // A stack overflow is raised when the stack's guard page comes within the thread's guaranteed
 // reserve of the stack's end, and is dispatched on that reserve. The system's default reserve is
@@ -237,9 +275,11 @@ bool Run(Body body, void* call, FaultCode& code) {
     armed = true;
     FloatingPointGuard floatingPoint;  // the plug-in's floating-point state, also after a fault
     code = 0;
-    const auto previousAbort = std::signal(SIGABRT, &AbortAsFault);
-    const bool returned = trapella_guarded_call(body, call, &code) == 0;
-    std::signal(SIGABRT, previousAbort);
+    bool returned = false;
+    {
+        const AbortAsFaultScope abortAsFault;
+        returned = trapella_guarded_call(body, call, &code) == 0;
+    }
     // The overflow used up the guard page; without it the next one would end us.
     if (!returned && code == EXCEPTION_STACK_OVERFLOW) ArmStackGuard();
     return returned;

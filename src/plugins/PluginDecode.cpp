@@ -1,74 +1,17 @@
 // Decoding through the loaded plug-ins.
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 
-#include "graphics/DibBlocks.h"
 #include "plugins/FaultGuard.h"
 #include "plugins/FloatingPointGuard.h"
+#include "plugins/PluginBlocks.h"
+#include "plugins/PluginInput.h"
 #include "plugins/TSPlug.h"
 #include "ui/Files.h"
 #include "ui/WinControl.h"
 
 namespace plugins {
-
-namespace {
-
-// The two moveable memory blocks a plug-in handed over: locked while we read them, then both
-// unlocked and freed (the information block first), on every path. A plug-in that hands back
-// one block as both gets it freed once. Pixel rows already in the picture's layout become the
-// picture's own memory: that block stays locked and is freed when the picture lets it go.
-class PluginBlocks {
-public:
-    PluginBlocks(HANDLE info, HANDLE bits)
-        : info_(static_cast<HGLOBAL>(info)), bits_(bits == info ? nullptr : static_cast<HGLOBAL>(bits)),
-          shared_(info && bits == info) {
-        Lock(info_, infoData_, infoSize_);
-        Lock(bits_, bitsData_, bitsSize_);
-    }
-    ~PluginBlocks() {
-        if (infoData_) GlobalUnlock(info_);
-        if (bitsData_) GlobalUnlock(bits_);
-        if (info_) GlobalFree(info_);
-        if (bits_) GlobalFree(bits_);
-    }
-    PluginBlocks(const PluginBlocks&) = delete;
-    PluginBlocks& operator=(const PluginBlocks&) = delete;
-
-    // Fills bitmap from a result that passes every check; false otherwise.
-    bool Decode(graphics::TBitmap& bitmap) {
-        if (shared_) return false;  // header and pixels in one block is no result
-        const HGLOBAL pixels = bits_;
-        bool adopted = false;
-        const bool decoded = graphics::DibFromBlocks(
-            infoData_, infoSize_, bitsData_, bitsSize_, bitmap,
-            [pixels] {
-                GlobalUnlock(pixels);
-                GlobalFree(pixels);
-            },
-            adopted);
-        if (adopted) {  // the picture's now
-            bits_ = nullptr;
-            bitsData_ = nullptr;
-        }
-        return decoded;
-    }
-
-private:
-    static void Lock(HGLOBAL handle, std::uint8_t*& data, std::size_t& size) {
-        if (!handle) return;
-        data = static_cast<std::uint8_t*>(GlobalLock(handle));
-        if (data) size = GlobalSize(handle);
-    }
-    HGLOBAL info_, bits_;
-    bool shared_;
-    std::uint8_t* infoData_ = nullptr;
-    std::uint8_t* bitsData_ = nullptr;
-    std::size_t infoSize_ = 0, bitsSize_ = 0;
-};
-
-// Plug-ins may read this much at the data's address whatever the file's length.
-constexpr std::size_t BufferGranule = 8192;
-
-}  // namespace
 
 int __stdcall TSusiePlugIn::ProgressCallback(int nNum, int nDenom, std::intptr_t lData) {
     auto* self = reinterpret_cast<TSusiePlugIn*>(lData);
@@ -82,11 +25,35 @@ int __stdcall TSusiePlugIn::ProgressCallback(int nNum, int nDenom, std::intptr_t
     return self && self->FStopRequested ? 1 : 0;
 }
 
+namespace {
+
+// A preview asked to stop leaves the plug-in at its next progress report; one inside longer than
+// the open dialog's limit hangs and is passed over at once.
+constexpr std::int64_t PreviewHandOverMs = 3000, PreviewHungMs = 10000;
+
+bool LockForCall(PluginCalls& calls, std::unique_lock<std::timed_mutex>& lock) {
+    if (lock.try_lock()) return true;
+    const std::int64_t entered = calls.PreviewEnteredAt.load();
+    if (entered != 0 && PluginCalls::Now() - entered >= PreviewHungMs) return false;
+    return lock.try_lock_for(std::chrono::milliseconds(PreviewHandOverMs));
+}
+
+}  // namespace
+
+void TSusiePlugIn::AdoptPreviewFaults() {
+    for (const auto& plug : FPlugIns)
+        if (!plug->Faulted && plug->Calls->FaultedInPreview.load()) SetAside(*plug);
+}
+
 bool TSusiePlugIn::LoadFromMemory(const std::uint8_t* Buffer, std::int32_t Size, graphics::TBitmap* Bitmap) {
     if (!Buffer || !Bitmap) return false;
     FStopRequested = false;
+    AdoptPreviewFaults();
     for (const auto& plug : FPlugIns) {
         if (plug->Faulted || !plug->IsSupported || !plug->GetPicture) continue;
+        // Never beside a preview still inside the plug-in.
+        std::unique_lock<std::timed_mutex> calls(plug->Calls->Busy, std::defer_lock);
+        if (!LockForCall(*plug->Calls, calls)) continue;
         int supported = 0;
         if (!RunGuarded([&] { supported = plug->IsSupported(nullptr, reinterpret_cast<std::uintptr_t>(Buffer)); })) {
             SetAside(*plug);
@@ -113,15 +80,6 @@ bool TSusiePlugIn::LoadFromMemory(const std::uint8_t* Buffer, std::int32_t Size,
     }
     return false;
 }
-
-namespace {
-
-// Whole 8 KiB units, the tail zeroed: a plug-in may read 8 KiB whatever the data's length.
-void PadForPlugins(std::vector<std::uint8_t>& data) {
-    data.resize((data.size() + BufferGranule - 1) / BufferGranule * BufferGranule, 0);
-}
-
-}  // namespace
 
 bool TSusiePlugIn::LoadFromStream(const std::vector<std::uint8_t>& Stream, std::int32_t Size,
                                   graphics::TBitmap* Bitmap) {

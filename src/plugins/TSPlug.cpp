@@ -191,9 +191,11 @@ void TSusiePlugIn::SetAside(TPlug& plug) {
     for (const auto& other : FPlugIns)
         if (module && other->Handle() == module) {
             other->Faulted = true;
+            other->Calls->SetAside = true;
             static_cast<void>(other->Module.release());
         }
     plug.Faulted = true;
+    plug.Calls->SetAside = true;
     static_cast<void>(plug.Module.release());  // loaded for good: unloading would run its code
     FFaultedPaths.push_back(path);
     FNewlyFaulted.push_back(base::FileNamePart(plug.FileName));
@@ -205,7 +207,16 @@ bool TSusiePlugIn::IsSetAside(const std::wstring& fullPath) const {
     });
 }
 
-std::vector<std::string> TSusiePlugIn::TakeNewlyFaulted() { return std::exchange(FNewlyFaulted, {}); }
+std::vector<std::string> TSusiePlugIn::TakeNewlyFaulted() {
+    AdoptPreviewFaults();
+    return std::exchange(FNewlyFaulted, {});
+}
+
+bool TSusiePlugIn::HasNewlyFaulted() const {
+    return !FNewlyFaulted.empty() || std::any_of(FPlugIns.begin(), FPlugIns.end(), [](const auto& plug) {
+               return !plug->Faulted && plug->Calls->FaultedInPreview.load();
+           });
+}
 
 void TSusiePlugIn::Unload(TPlug& plug) {
     const HMODULE module = plug.Handle();

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "graphics/Bitmap.h"
+#include "plugins/PluginCalls.h"
 #include "plugins/SusieApi.h"
+#include "ui/PreviewDecoder.h"
 
 namespace plugins {
 
@@ -40,6 +42,8 @@ struct TPlug {
     // A fault escaped one of its calls: it is asked nothing more, and its library stays loaded
     // (its state is unknown, so neither its clean-up nor its memory can be trusted).
     bool Faulted = false;
+    // Shared with the open dialog's preview decoders made from this record.
+    std::shared_ptr<PluginCalls> Calls = std::make_shared<PluginCalls>();
 
     HMODULE Handle() const { return Module.get(); }
 };
@@ -78,7 +82,11 @@ public:
     // The file names of the plug-ins set aside after a fault since the last call, each once, for
     // the command that called them to tell the user when it is done.
     std::vector<std::string> TakeNewlyFaulted();
-    bool HasNewlyFaulted() const { return !FNewlyFaulted.empty(); }
+    bool HasNewlyFaulted() const;
+
+    // The open dialog's preview decoder: runs on any thread and touches nothing of the host but
+    // what the records share (their entry points as they are now, and their PluginCalls).
+    ui::PreviewDecoder PreviewDecoder() const;
 
     int Count() const { return static_cast<int>(FPlugIns.size()); }
     // True when no record was loaded from exactly this path.
@@ -98,6 +106,8 @@ private:
     void Unload(TPlug& plug);
     void SetAside(TPlug& plug);
     bool IsSetAside(const std::wstring& fullPath) const;
+    // Sets aside the plug-ins that faulted in a preview since the host last looked.
+    void AdoptPreviewFaults();
 
     std::vector<std::unique_ptr<TPlug>> FPlugIns;
     std::string FFilter;

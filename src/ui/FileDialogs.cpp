@@ -42,7 +42,7 @@ bool TOpenDialog::Execute() {
     if (TheSeam().FileDialog) {
         chosen = TheSeam().FileDialog(FileDialogRequest{false, Filter, FilterIndex, "", StartFolder(InitialDir)});
     } else {
-        chosen = RunOpenPictureDialog(owner, Filter, FilterIndex, StartFolder(InitialDir));
+        chosen = RunOpenPictureDialog(owner, Filter, FilterIndex, StartFolder(InitialDir), Preview);
     }
     if (!chosen) return false;
     FileName = *chosen;

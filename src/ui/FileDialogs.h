@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+#include "ui/PreviewDecoder.h"
+
 namespace ui {
 
 // The file dialogs, Unicode. Filters are "description|patterns|description|patterns".
@@ -11,6 +13,7 @@ public:
     int FilterIndex = 1;  // from 1; after a choice, the file type the user left it at
     std::string InitialDir;  // the folder the dialog starts in; empty: the system's choice
     std::string FileName;
+    PreviewSource Preview;  // what the preview pane reads besides the dialog's own readers
     // Shows the open dialog with the picture preview pane; true when the user chose a file
     // (FileName). A typed name of a file that does not exist is accepted.
     bool Execute();

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "base/PathParts.h"
 #include "ui/DialogTemplate.h"
 #include "ui/FileDialogs.h"
 #include "ui/PreviewPane.h"
 #include "ui/PreviewPicture.h"
+#include "ui/PreviewWorker.h"
 #include "ui/WinControl.h"
 
 namespace ui {
@@ -49,14 +52,18 @@ DialogTemplate PreviewColumn() {
 }
 
 struct Preview {
+    PreviewSource Source;
+    std::unique_ptr<PreviewWorker> Worker;  // while the column stands
     std::string FileName;
     std::optional<PanePicture> Picture;
-    SIZE Pane{};  // the pane's size the picture was read for
+    SIZE Pane{};  // the pane's picture area the picture was read for
 };
 
 Preview* PreviewOf(HWND column) { return reinterpret_cast<Preview*>(GetWindowLongPtrW(column, DWLP_USER)); }
 
-constexpr UINT LayoutMessage = WM_APP + 1;
+constexpr UINT LayoutMessage = WM_APP + 1, PictureReadyMessage = WM_APP + 2;
+constexpr UINT_PTR TimeCheckTimer = 1;
+constexpr UINT TimeCheckPeriodMs = 250;
 
 // Keeps the column at the right edge and stretches the pane down to the bottom, whatever size
 // the user gives the dialog. Runs after the standard dialog has moved our controls its way.
@@ -84,17 +91,16 @@ std::string SelectedFile(HWND column) {
     return Narrow(path.c_str());
 }
 
-SIZE PaneSize(HWND column) {
+// Where the pane draws its picture: inside its sunken edge.
+SIZE PaneArea(HWND column) {
     RECT pane;
     GetClientRect(GetDlgItem(column, PaneId), &pane);
-    return SIZE{pane.right, pane.bottom};
+    const int edgeX = 2 * GetSystemMetrics(SM_CXEDGE), edgeY = 2 * GetSystemMetrics(SM_CYEDGE);
+    return SIZE{std::max<LONG>(0, pane.right - edgeX), std::max<LONG>(0, pane.bottom - edgeY)};
 }
 
-void ShowPreview(HWND column, Preview& preview, const std::string& fileName) {
-    if (fileName == preview.FileName) return;
-    preview.FileName = fileName;
-    preview.Pane = PaneSize(column);
-    preview.Picture = fileName.empty() ? std::nullopt : LoadPanePicture(fileName, preview.Pane.cx, preview.Pane.cy);
+void ShowPicture(HWND column, Preview& preview, std::optional<PanePicture> picture) {
+    preview.Picture = std::move(picture);
     std::string label = "画像:";
     if (preview.Picture) {
         char size[40];
@@ -106,10 +112,19 @@ void ShowPreview(HWND column, Preview& preview, const std::string& fileName) {
     InvalidateRect(GetDlgItem(column, PaneId), nullptr, FALSE);
 }
 
+// The pane shows nothing until the worker has the picture of the file.
+void ShowPreview(HWND column, Preview& preview, const std::string& fileName) {
+    if (fileName == preview.FileName) return;
+    preview.FileName = fileName;
+    preview.Pane = PaneArea(column);
+    ShowPicture(column, preview, std::nullopt);
+    if (preview.Worker) preview.Worker->Request(fileName, preview.Pane.cx, preview.Pane.cy);
+}
+
 // A pane made larger than the one the picture was reduced for gets it read again.
 void FitPreviewToPane(HWND column, Preview& preview) {
-    const SIZE pane = PaneSize(column);
-    if (!preview.Picture || (pane.cx <= preview.Pane.cx && pane.cy <= preview.Pane.cy)) return;
+    const SIZE pane = PaneArea(column);
+    if (preview.FileName.empty() || (pane.cx <= preview.Pane.cx && pane.cy <= preview.Pane.cy)) return;
     const std::string fileName = preview.FileName;
     preview.FileName.clear();
     ShowPreview(column, preview, fileName);
@@ -119,11 +134,28 @@ INT_PTR ColumnMessage(HWND column, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(column, DWLP_USER, reinterpret_cast<const OPENFILENAMEW*>(lParam)->lCustData);
         SendDlgItemMessageW(column, LabelId, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+        Preview& preview = *PreviewOf(column);
+        preview.Worker = std::make_unique<PreviewWorker>(column, PictureReadyMessage, preview.Source);
+        SetTimer(column, TimeCheckTimer, TimeCheckPeriodMs, nullptr);
         return TRUE;
     }
     Preview* preview = PreviewOf(column);
     if (!preview) return FALSE;  // messages before WM_INITDIALOG
     switch (message) {
+    case PictureReadyMessage:
+        if (preview->Worker)
+            if (std::optional<PanePicture> picture = preview->Worker->Take())
+                ShowPicture(column, *preview, std::move(picture));
+        return TRUE;
+    case WM_TIMER:
+        if (wParam != TimeCheckTimer) return FALSE;
+        if (preview->Worker) preview->Worker->CheckTime();
+        return TRUE;
+    case WM_DESTROY:
+        // Asks a read still running to stop; its thread ends by itself, unwaited for.
+        KillTimer(column, TimeCheckTimer);
+        preview->Worker.reset();
+        return FALSE;
     case WM_NOTIFY:
         switch (reinterpret_cast<const NMHDR*>(lParam)->code) {
         case CDN_INITDONE: PostMessageW(column, LayoutMessage, 0, 0); break;
@@ -144,9 +176,15 @@ INT_PTR ColumnMessage(HWND column, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == ButtonId && HIWORD(wParam) == BN_CLICKED && preview->Picture) {
-            // The pane holds a reduced picture: the full one is read for this window alone.
-            if (const std::optional<graphics::TBitmap> picture = LoadPreviewPicture(preview->FileName))
-                ShowFullSizePicture(GetParent(column), *picture, base::FileNamePart(preview->FileName));
+            // The pane holds a reduced picture: the full one is the plug-in's, or read for this
+            // window alone.
+            const std::string caption = base::FileNamePart(preview->FileName);
+            if (preview->Picture->Full) {
+                const graphics::TBitmap full = *preview->Picture->Full;
+                ShowFullSizePicture(GetParent(column), full, caption);
+            } else if (const std::optional<graphics::TBitmap> picture = LoadPreviewPicture(preview->FileName)) {
+                ShowFullSizePicture(GetParent(column), *picture, caption);
+            }
             return TRUE;
         }
         return FALSE;
@@ -164,11 +202,12 @@ UINT_PTR CALLBACK ColumnHook(HWND column, UINT message, WPARAM wParam, LPARAM lP
 }  // namespace
 
 std::optional<std::string> RunOpenPictureDialog(HWND owner, const std::string& filter, int& filterIndex,
-                                                const std::string& initialDir) {
+                                                const std::string& initialDir, const PreviewSource& source) {
     std::wstring name(32768, L'\0');
     const std::wstring wfilter = DialogFilter(filter), folder = Wide(initialDir);
     const DialogTemplate column = PreviewColumn();
     Preview preview;
+    preview.Source = source;
     OPENFILENAMEW ofn = {sizeof(ofn)};
     ofn.hwndOwner = owner;
     // With OFN_ENABLETEMPLATEHANDLE this is the template itself (fixed memory).

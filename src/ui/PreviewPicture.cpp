@@ -15,6 +15,7 @@
 #include "graphics/JpegReader.h"
 #include "ui/FileSource.h"
 #include "ui/Files.h"
+#include "ui/FitRect.h"
 #include "ui/Gdi.h"
 #include "ui/Win.h"
 
@@ -244,6 +245,19 @@ std::optional<PanePicture> LoadPanePicture(const std::string& fileName, int boxW
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+void FitToPane(PanePicture& pane, int areaWidth, int areaHeight) {
+    TBitmap& picture = pane.Picture;
+    const graphics::Rect fit = FitRect(picture.Width(), picture.Height(), areaWidth, areaHeight);
+    if (fit.Width() <= 0 || (fit.Width() == picture.Width() && fit.Height() == picture.Height())) return;
+    Canvas canvas(fit.Width(), fit.Height(), ButtonFaceColor());
+    const DibHeader dib(picture);
+    SetStretchBltMode(canvas.Dc(), HALFTONE);
+    SetBrushOrgEx(canvas.Dc(), 0, 0, nullptr);
+    StretchDIBits(canvas.Dc(), 0, 0, fit.Width(), fit.Height(), 0, 0, picture.Width(), picture.Height(),
+                  picture.ConstBits(), dib.Info(), DIB_RGB_COLORS, SRCCOPY);
+    picture = canvas.Picture();
 }
 
 }  // namespace ui

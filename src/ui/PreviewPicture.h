@@ -17,7 +17,15 @@ std::optional<graphics::TBitmap> LoadPreviewPicture(const std::string& fileName)
 struct PanePicture {
     graphics::TBitmap Picture;
     int Width = 0, Height = 0;
+    // The whole picture, where the reader made it anyway (a plug-in's): the "表示" window shows
+    // it instead of reading the file again.
+    std::optional<graphics::TBitmap> Full;
 };
 std::optional<PanePicture> LoadPanePicture(const std::string& fileName, int boxWidth, int boxHeight);
+
+// Reduces the pane's picture to the size the pane shows it at in an areaWidth x areaHeight area,
+// with GDI's halftone reduction the pane itself would use: the pane then draws it one to one.
+// A picture that fits stays as it is.
+void FitToPane(PanePicture& pane, int areaWidth, int areaHeight);
 
 }  // namespace ui

@@ -23,29 +23,13 @@ xdotool key Home space
 
 # Where each of the three colours lies in the dialog: only the pane shows them.
 shown() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(geometry "$dialog")"
   import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" -depth 8 "rgb:$work/dialog.rgb"
-  python3 - "$work/dialog.rgb" "$WIDTH" <<'PY'
-import sys
-data, width = open(sys.argv[1], "rb").read(), int(sys.argv[2])
-colours = {"green": (0, 255, 0), "red": (255, 0, 0), "blue": (0, 0, 255)}
-found = {name: [0, 0, 0] for name in colours}  # count, sum of x, sum of y
-for i in range(0, len(data) - 2, 3):
-    pixel = tuple(data[i:i + 3])
-    for name, colour in colours.items():
-        if all(abs(a - b) <= 40 for a, b in zip(pixel, colour)):
-            spot = found[name]
-            spot[0] += 1
-            spot[1] += (i // 3) % width
-            spot[2] += (i // 3) // width
-if all(spot[0] >= 500 for spot in found.values()):
-    centre = {name: (s[1] / s[0], s[2] / s[0]) for name, s in found.items()}
-    right_way_round = (centre["green"][0] < centre["red"][0] < centre["blue"][0]
-                       and centre["green"][1] < centre["red"][1])
-    print("yes" if right_way_round else "mirrored")
-PY
+  /usr/bin/python3 "$here/find-layout.py" "$work/dialog.rgb" "$WIDTH"
 }
-[ "$(wait_for shown)" = yes ] || fail "the preview shows the picture the wrong way round"
+right_way_round() { [ "$(shown)" = layout ] && echo yes; }
+wait_for right_way_round >/dev/null || fail "the preview shows the picture the wrong way round (shown: $(shown))"
 
 xdotool key Escape
 gone() { [ -z "$(window "$OPEN_DIALOG")" ] && echo yes; }
