@@ -47,20 +47,22 @@ bool HoldsFor(const std::function<bool()>& state, std::chrono::milliseconds time
     return true;
 }
 
+struct Search {
+    const std::function<bool(HWND)>* Match;
+    HWND Found = nullptr;
+};
+
+// Enumeration callbacks are __stdcall on 32-bit Windows, which a lambda cannot be.
+BOOL CALLBACK TakeMatch(HWND window, LPARAM data) {
+    auto* s = reinterpret_cast<Search*>(data);
+    if (!(*s->Match)(window)) return TRUE;
+    s->Found = window;
+    return FALSE;
+}
+
 HWND Descendant(HWND root, const std::function<bool(HWND)>& match) {
-    struct Search {
-        const std::function<bool(HWND)>* Match;
-        HWND Found = nullptr;
-    } search{&match};
-    EnumChildWindows(
-        root,
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (!(*s->Match)(window)) return TRUE;
-            s->Found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    Search search{&match};
+    EnumChildWindows(root, TakeMatch, reinterpret_cast<LPARAM>(&search));
     return search.Found;
 }
 
@@ -70,6 +72,12 @@ std::wstring ClassOf(HWND window) {
     return name;
 }
 
+BOOL CALLBACK TakeVisibleDialog(HWND window, LPARAM data) {
+    if (ClassOf(window) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(data) = window;
+    return FALSE;
+}
+
 // The user at the dialog, on a thread of its own: what it sees and what it does.
 class User {
 public:
@@ -77,14 +85,7 @@ public:
 
     bool FindDialog() {
         return WaitUntil([&] {
-            EnumThreadWindows(
-                thread_,
-                [](HWND window, LPARAM data) -> BOOL {
-                    if (ClassOf(window) != L"#32770" || !IsWindowVisible(window)) return TRUE;
-                    *reinterpret_cast<HWND*>(data) = window;
-                    return FALSE;
-                },
-                reinterpret_cast<LPARAM>(&dialog_));
+            EnumThreadWindows(thread_, TakeVisibleDialog, reinterpret_cast<LPARAM>(&dialog_));
             if (!dialog_) return false;
             list_ = Descendant(dialog_, [](HWND w) { return ClassOf(w) == L"SysListView32"; });
             label_ = Descendant(dialog_, [](HWND w) { return GetDlgCtrlID(w) == LabelId; });
