@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <libheif/heif.h>
 
@@ -101,12 +102,12 @@ struct Progress {
     static int Cancel(void* self) { return static_cast<Progress*>(self)->Stopped ? 1 : 0; }
 };
 
-// Copies interleaved R, G, B(, A) rows into the DIB's B, G, R rows, alpha over white.
+// Copies interleaved R, G, B(, A) rows [from, to) into the DIB's B, G, R rows, alpha over white.
 void CopyRows(const std::uint8_t* pixels, std::size_t stride, bool alpha, bool premultiplied, std::uint8_t* rows,
-              const PictureFormat& format) {
+              const PictureFormat& format, std::uint32_t from, std::uint32_t to) {
     const RowWriter writer(rows, format);
     const OverWhiteTable& white = OverWhiteTable::Get();
-    for (std::uint32_t y = 0; y < format.Height; ++y) {
+    for (std::uint32_t y = from; y < to; ++y) {
         const std::uint8_t* in = pixels + y * stride;
         std::uint8_t* out = writer.Row(y);
         if (!alpha) {
@@ -192,7 +193,20 @@ Result DecodeHeif(const std::uint8_t* data, std::size_t size, PictureSink& sink)
         return Result::BrokenData;
     std::uint8_t* rows = sink.Rows(format);
     if (!rows) return Result::NoMemory;
-    CopyRows(pixels, stride, alpha, premultiplied, rows, format);
+    // The copy is a tenth of the decode on one core: the machine's cores share it.
+    const std::uint32_t parts = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const std::uint32_t band = (format.Height + parts - 1) / parts;
+    std::vector<std::thread> helpers;
+    for (std::uint32_t from = band; from < format.Height; from += band) {
+        const std::uint32_t to = std::min(format.Height, from + band);
+        try {
+            helpers.emplace_back(CopyRows, pixels, stride, alpha, premultiplied, rows, std::cref(format), from, to);
+        } catch (...) {  // no thread to be had: this one copies those rows too
+            CopyRows(pixels, stride, alpha, premultiplied, rows, format, from, to);
+        }
+    }
+    CopyRows(pixels, stride, alpha, premultiplied, rows, format, 0, std::min(format.Height, band));
+    for (std::thread& helper : helpers) helper.join();
     if (progress.Last < static_cast<int>(format.Height))
         sink.Progress(static_cast<int>(format.Height), static_cast<int>(format.Height));
     return Result::Ok;
