@@ -212,24 +212,8 @@ TEST_F(AvifFiles, ProgressComesByBandsAndAStopEndsTheDecode) {
 
 TEST_F(AvifFiles, DamagedAndHostileFilesFailWithoutRows) {
     const Bytes file = Encode({PatternPng(64, 64, PNG_COLOR_TYPE_RGB, 8)}, "-y 420");
-    // The stored size made 60000 x 60000: refused before anything that size is allocated.
-    Bytes huge = file;
-    const auto ispe = std::search(huge.begin(), huge.end(), "ispe", "ispe" + 4);
-    ASSERT_NE(ispe, huge.end());
-    for (int i = 0; i < 2; ++i) {
-        std::uint8_t* side = &*ispe + 8 + 4 * i;  // after the version and flags
-        side[0] = 0, side[1] = 0, side[2] = 0xEA, side[3] = 0x60;
-    }
-    const struct {
-        const char* Name;
-        Bytes Data;
-    } damaged[] = {
-        {"cut in the headers", Bytes(file.begin(), file.begin() + 40)},
-        {"cut in the picture", Bytes(file.begin(), file.end() - file.size() / 3)},
-        {"60000 x 60000", huge},
-        {"not AVIF", Bytes(200, 0x20)},
-    };
-    for (const auto& d : damaged) {
+    // The stored size made 60000 x 60000 among them: refused before anything that size is allocated.
+    for (const DamagedFile& d : DamagedBoxFiles(file)) {
         SCOPED_TRACE(d.Name);
         MemoryPicture m;
         EXPECT_NE(spi::DecodeAvif(d.Data.data(), d.Data.size(), m), Result::Ok);

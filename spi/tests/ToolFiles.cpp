@@ -65,6 +65,23 @@ std::optional<RgbaPicture> ReadPngFile(const std::string& path) {
     return picture;
 }
 
+std::vector<DamagedFile> DamagedBoxFiles(const Bytes& file) {
+    Bytes huge = file;
+    const char* const name = "ispe";
+    const auto ispe = std::search(huge.begin(), huge.end(), name, name + 4);
+    if (ispe == huge.end()) throw std::runtime_error("no ispe box");
+    for (int i = 0; i < 2; ++i) {
+        std::uint8_t* side = &*ispe + 8 + 4 * i;  // after the version and flags
+        side[0] = 0, side[1] = 0, side[2] = 0xEA, side[3] = 0x60;
+    }
+    return {
+        {"cut in the headers", Bytes(file.begin(), file.begin() + 40)},
+        {"cut in the picture", Bytes(file.begin(), file.end() - std::ptrdiff_t(file.size() / 3))},
+        {"60000 x 60000", huge},
+        {"no picture", Bytes(200, 0x20)},
+    };
+}
+
 std::uint32_t OverWhiteRgb(const std::uint8_t* rgba) {
     std::uint32_t rgb = 0;
     for (int c = 0; c < 3; ++c) {

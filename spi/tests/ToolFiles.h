@@ -40,6 +40,14 @@ struct RgbaPicture {
 };
 std::optional<RgbaPicture> ReadPngFile(const std::string& path);
 
+// Damaged copies of an AVIF or HEIF file, each named: cut in its headers, cut in its picture data,
+// its first stored size ('ispe') made 60000 x 60000, and bytes of no picture at all.
+struct DamagedFile {
+    std::string Name;
+    Bytes Data;
+};
+std::vector<DamagedFile> DamagedBoxFiles(const Bytes& file);
+
 // What a viewer shows of an R, G, B, A pixel over white, as 0xRRGGBB.
 std::uint32_t OverWhiteRgb(const std::uint8_t* rgba);
 
