@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockSink.h"
 #include "common/Picture.h"
 #include "gif/GifDecoder.h"
 #include "jpeg/JpegDecoder.h"
@@ -22,18 +23,7 @@
 
 namespace {
 
-class Block final : public spi::PictureSink {
-public:
-    std::uint8_t* Rows(const spi::PictureFormat& format) noexcept override {
-        Format = format;
-        // Untouched pages, as the host's fresh block: the first write pays for them.
-        Bytes.reset(new (std::nothrow) std::uint8_t[format.Bytes()]);
-        return Bytes.get();
-    }
-    bool Progress(int, int) noexcept override { return true; }
-    spi::PictureFormat Format;
-    std::unique_ptr<std::uint8_t[]> Bytes;
-};
+using spibench::Block;
 
 using Decode = spi::Result (*)(const std::uint8_t*, std::size_t, spi::PictureSink&);
 

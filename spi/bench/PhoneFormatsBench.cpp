@@ -20,22 +20,13 @@
 #include <libheif/heif.h>
 
 #include "avif/AvifDecoder.h"
+#include "BlockSink.h"
 #include "common/Picture.h"
 #include "heif/HeifDecoder.h"
 
 namespace {
 
-class Block final : public spi::PictureSink {
-public:
-    std::uint8_t* Rows(const spi::PictureFormat& format) noexcept override {
-        Format = format;
-        Bytes.reset(new (std::nothrow) std::uint8_t[format.Bytes()]);
-        return Bytes.get();
-    }
-    bool Progress(int, int) noexcept override { return true; }
-    spi::PictureFormat Format;
-    std::unique_ptr<std::uint8_t[]> Bytes;
-};
+using spibench::Block;
 
 std::vector<std::uint8_t> ReadFile(const char* name) {
     std::ifstream in(name, std::ios::binary);

@@ -7,6 +7,8 @@
 
 #include <png.h>
 
+#include "common/OverWhite.h"
+
 namespace spi {
 
 namespace {
@@ -53,10 +55,6 @@ void ReadData(png_structp png, png_bytep out, png_size_t length) {
     if (length > r->Size - r->Position) png_error(png, "unexpected end of data");
     std::memcpy(out, r->Data + r->Position, length);
     r->Position += length;
-}
-
-std::uint8_t OverWhite(unsigned value, unsigned alpha) {
-    return static_cast<std::uint8_t>((value * alpha + 255u * (255u - alpha) + 127u) / 255u);
 }
 
 void CompositeRow(const std::uint8_t* bgra, std::uint8_t* bgr, std::uint32_t width) {

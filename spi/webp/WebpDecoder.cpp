@@ -5,6 +5,8 @@
 
 #include <webp/decode.h>
 
+#include "common/OverWhite.h"
+
 namespace spi {
 
 namespace {
@@ -74,21 +76,8 @@ Result FirstFrame(const std::uint8_t* data, std::size_t size, const PictureForma
     return Result::BrokenData;  // no frame
 }
 
-std::uint8_t OverWhite(unsigned value, unsigned alpha) {
-    return static_cast<std::uint8_t>((value * alpha + 255u * (255u - alpha) + 127u) / 255u);
-}
-
-// Every value over white at every alpha, looked up: half the time of working it out per pixel.
-struct OverWhiteTable {
-    std::uint8_t At[256][256];  // [alpha][value]
-    OverWhiteTable() {
-        for (unsigned a = 0; a < 256; ++a)
-            for (unsigned v = 0; v < 256; ++v) At[a][v] = OverWhite(v, a);
-    }
-};
-
 void CompositeRow(const std::uint8_t* bgra, std::uint8_t* bgr, std::uint32_t width) {
-    static const OverWhiteTable table;
+    const OverWhiteTable& table = OverWhiteTable::Get();
     for (std::uint32_t x = 0; x < width; ++x, bgra += 4, bgr += 3) {
         const std::uint8_t* over = table.At[bgra[3]];
         bgr[0] = over[bgra[0]], bgr[1] = over[bgra[1]], bgr[2] = over[bgra[2]];
