@@ -61,10 +61,13 @@ void TForm1::LoadPicture(const std::string& name) {
 
 void TForm1::TellFaultedPlugIns() {
     const std::vector<std::string> names = SusiePlugIn->TakeNewlyFaulted();
-    if (names.empty()) return;
+    if (names.empty() && !SusiePlugIn->HasNewlyFaulted()) return;
     // What was loaded is on the screen before the first box covers part of it.
     RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     for (const std::string& name : names)
         Application->HandleException(base::Exception(
             base::WithFileName("プラグイン %s で例外が発生しました。このプラグインは以後使用しません", name)));
+    for (const std::string& name : SusiePlugIn->TakeNewlyHung())
+        Application->HandleException(
+            base::Exception(base::WithFileName("プラグイン %s が応答しません。このプラグインは以後使用しません", name)));
 }

@@ -27,6 +27,17 @@ std::string RegisteredPluginFolder() {
     return folder;
 }
 
+std::string ProgramFolder() {
+    wchar_t program[MAX_PATH * 4] = {};
+    std::wstring folder(program, GetModuleFileNameW(nullptr, program, static_cast<DWORD>(std::size(program)) - 1));
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    return ui::Narrow(folder);
+}
+
+std::vector<std::string> BundledPlugIns() {
+    return {"trpng.sph", "trjpeg.sph", "trgif.sph", "trwebp.sph", "travif.sph", "trheif.sph"};
+}
+
 std::string ProgramFolderUnlessCurrent() {
     wchar_t program[MAX_PATH * 4] = {}, current[MAX_PATH * 4] = {};
     const DWORD length = GetModuleFileNameW(nullptr, program, static_cast<DWORD>(std::size(program)) - 1);

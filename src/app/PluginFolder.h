@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -12,5 +13,11 @@ std::string RegisteredPluginFolder();
 // it is the current folder, whose scan finds them already. Started through "Open with", a file
 // association or a drop onto its icon, the program runs in another folder.
 std::string ProgramFolderUnlessCurrent();
+
+// The program's own folder with a trailing backslash.
+std::string ProgramFolder();
+
+// The file names of the plug-ins that come with the 64-bit edition: they run in the program.
+std::vector<std::string> BundledPlugIns();
 
 }  // namespace app

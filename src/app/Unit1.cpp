@@ -42,6 +42,8 @@ TForm1::TForm1()
     Label6 = std::make_unique<TLabel>(*GroupBox1, 24, 96, app::SupportUrl);
     Label7 = std::make_unique<TLabel>(*GroupBox1, 8, 112, "E-Mail address:");
     Label8 = std::make_unique<TLabel>(*GroupBox1, 24, 128, app::SupportMail);
+    // Says so where this machine runs no 32-bit plug-in (the 64-bit edition); empty otherwise.
+    Label9 = std::make_unique<TLabel>(*GroupBox1, 8, 66, "");
     for (TLabel* link : {Label6.get(), Label8.get()}) {
         link->SetFontColor(graphics::clBlue);
         link->SetUnderline(true);
@@ -66,9 +68,21 @@ void TForm1::FormCreate() {
     // Plug-ins of the current folder, of the program's own folder (the bundled ones, when the
     // shell started the program elsewhere), then of the viewer's plug-in folder.
     const std::string folder = app::RegisteredPluginFolder();
-    SusiePlugIn->LoadPlugIns("*.SPI");
-    if (const std::string own = app::ProgramFolderUnlessCurrent(); !own.empty()) SusiePlugIn->LoadPlugIns(own + "*.SPI");
-    if (!folder.empty()) SusiePlugIn->LoadPlugIns(folder + "*.SPI");
+    // The 64-bit edition finds 64-bit plug-ins (*.SPH) and 32-bit ones (*.SPI) in each folder;
+    // all but its own run in helper processes.
+    std::vector<std::string> patterns{"*.SPI"};
+    if constexpr (sizeof(void*) == 8) {
+        const std::string program = app::ProgramFolder();
+        SusiePlugIn->RunInHelpers(program, program, app::BundledPlugIns());
+        patterns.insert(patterns.begin(), "*.SPH");
+    }
+    const auto scan = [&](const std::string& where) {
+        for (const std::string& pattern : patterns) SusiePlugIn->LoadPlugIns(where + pattern);
+    };
+    scan("");
+    if (const std::string own = app::ProgramFolderUnlessCurrent(); !own.empty()) scan(own);
+    if (!folder.empty()) scan(folder);
+    if (SusiePlugIn->ThirtyTwoBitUnavailable()) Label9->SetText("32 ビットのプラグインは使えません");
     if (SusiePlugIn->Count() > 0) {
         std::vector<std::string> extensions;
         for (int i = 0; i < SusiePlugIn->Count(); ++i)

@@ -32,7 +32,7 @@ public:
     std::unique_ptr<ui::TButton> Button2;
     std::unique_ptr<ui::TButton> Button3;
     std::unique_ptr<ui::TGroupBox> GroupBox1;
-    std::unique_ptr<ui::TLabel> Label1, Label2, Label3, Label5, Label6, Label7, Label8;
+    std::unique_ptr<ui::TLabel> Label1, Label2, Label3, Label5, Label6, Label7, Label8, Label9;
     ui::TOpenDialog OpenDialog;
     // The open dialog's filter as entries: the patterns the folder steps go by.
     std::vector<app::FilterEntry> OpenFilter;

@@ -7,6 +7,7 @@
 #include "plugins/FloatingPointGuard.h"
 #include "plugins/PluginBlocks.h"
 #include "plugins/PluginInput.h"
+#include "plugins/SharedInput.h"
 #include "plugins/TSPlug.h"
 #include "ui/Files.h"
 #include "ui/WinControl.h"
@@ -49,8 +50,16 @@ bool TSusiePlugIn::LoadFromMemory(const std::uint8_t* Buffer, std::int32_t Size,
     if (!Buffer || !Bitmap) return false;
     FStopRequested = false;
     AdoptPreviewFaults();
+    SharedInput input(Buffer, Size);
     for (const auto& plug : FPlugIns) {
-        if (plug->Faulted || !plug->IsSupported || !plug->GetPicture) continue;
+        if (plug->Faulted) continue;
+        if (plug->Helper) {
+            const Offer offer = OfferToHelper(*plug, Buffer, Size, *Bitmap, input);
+            if (offer == Offer::Decoded) return true;
+            if (offer == Offer::Stopped || FStopRequested) return false;
+            continue;
+        }
+        if (!plug->IsSupported || !plug->GetPicture) continue;
         // Never beside a preview still inside the plug-in.
         std::unique_lock<std::timed_mutex> calls(plug->Calls->Busy, std::defer_lock);
         if (!LockForCall(*plug->Calls, calls)) continue;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "base/AsciiCase.h"
 #include "base/PathParts.h"
 #include "plugins/FaultGuard.h"
+#include "plugins/PluginWidth.h"
 #include "ui/Win.h"
 
 namespace plugins {
@@ -57,16 +59,6 @@ struct InfoBuffer {
     std::string Text() const { return std::string(Bytes.data(), strnlen(Bytes.data(), Bytes.size())); }
 };
 
-// The scan's path made absolute; empty when the system cannot.
-std::wstring FullPath(const std::string& path) {
-    const std::wstring wide = ui::Wide(path);
-    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return {};
-    std::wstring full(length, L'\0');
-    full.resize(GetFullPathNameW(wide.c_str(), length, full.data(), nullptr));
-    return full;
-}
-
 // Loads the library from exactly where the scan found it: a bare name from the current folder
 // would be looked for along the system's search order first, where another library of the same
 // name may stand. Its start-up code runs now, under the guard; false when it faulted.
@@ -77,6 +69,15 @@ bool LoadLibraryByFullPath(const std::wstring& full, HMODULE& module) {
 }
 
 }  // namespace
+
+std::wstring FullPath(const std::string& path) {
+    const std::wstring wide = ui::Wide(path);
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return {};
+    std::wstring full(length, L'\0');
+    full.resize(GetFullPathNameW(wide.c_str(), length, full.data(), nullptr));
+    return full;
+}
 
 void ModuleDeleter::operator()(HMODULE module) const {
     // A handle below 32 never was a loaded library.
@@ -120,44 +121,88 @@ std::unique_ptr<TPlug> TSusiePlugIn::Query(const std::string& path, bool& accept
         accept = false;  // set aside earlier: not even loaded again
         return plug;
     }
-    // A duplicate is loaded and asked again before it is dropped; dropping it unloads it once,
-    // so the earlier record's library stays loaded.
-    HMODULE module = nullptr;
-    plug->Faulted = !LoadLibraryByFullPath(full, module);
-    plug->Module.reset(module);
-    if (plug->Faulted || !plug->Handle()) {
+    PluginHelper* helper = nullptr;
+    if (!ChooseHost(path, full, helper)) {
         accept = false;
         return plug;
     }
-    plug->GetPluginInfo = Resolve<GetPluginInfoProc>(plug->Handle(), "GetPluginInfo");
-    if (!plug->GetPluginInfo) {
-        accept = false;
-        return plug;
+    plug->Helper = helper;
+    // Whether the call returned; a helper's plug-in that did not is set aside here.
+    std::function<bool(int, InfoBuffer&, int&)> info;
+    if (helper) {
+        helper::LoadedMessage loaded{};
+        const HelperEnd end = helper->Load(full, loaded);
+        if (end != HelperEnd::Answered) {
+            HelperFailed(*plug, end);
+            accept = false;
+            return plug;
+        }
+        if (loaded.status != helper::LoadStatus::Loaded || !(loaded.exports & helper::HasGetPluginInfo)) {
+            if (loaded.status == helper::LoadStatus::Loaded) helper->Unload(loaded.slot);
+            accept = false;
+            return plug;
+        }
+        plug->Slot = loaded.slot;
+        plug->LoadedIn = helper->Generation();
+        plug->Exports = loaded.exports;
+        info = [&](int number, InfoBuffer& buffer, int& result) {
+            char bytes[helper::InfoBufferSize];
+            std::memcpy(bytes, buffer.Bytes.data(), sizeof bytes);
+            const HelperEnd asked = helper->Info(plug->Slot, number, bytes, result);
+            if (asked != HelperEnd::Answered) {
+                HelperFailed(*plug, asked);
+                return false;
+            }
+            std::memcpy(buffer.Bytes.data(), bytes, sizeof bytes);
+            return true;
+        };
+    } else {
+        // A duplicate is loaded and asked again before it is dropped; dropping it unloads it
+        // once, so the earlier record's library stays loaded.
+        HMODULE module = nullptr;
+        plug->Faulted = !LoadLibraryByFullPath(full, module);
+        plug->Module.reset(module);
+        if (plug->Faulted || !plug->Handle()) {
+            accept = false;
+            return plug;
+        }
+        plug->GetPluginInfo = Resolve<GetPluginInfoProc>(plug->Handle(), "GetPluginInfo");
+        if (!plug->GetPluginInfo) {
+            accept = false;
+            return plug;
+        }
+        info = [&](int number, InfoBuffer& buffer, int& result) {
+            if (buffer.Call(plug->GetPluginInfo, number, result)) return true;
+            plug->Faulted = true;
+            return false;
+        };
     }
     // Before information 0 the first buffer holds the library's path, so a plug-in that writes
     // nothing there reports its path as its version, and one silent on 1 its version as name.
     InfoBuffer first, second;
     std::memcpy(first.Bytes.data(), path.data(), std::min<size_t>(path.size(), 255));
     int result = 0;
-    if (!first.Call(plug->GetPluginInfo, 0, result)) plug->Faulted = true;
+    bool answered = info(0, first, result);
     plug->ApiVersion = first.Text();
-    if (!plug->Faulted && !first.Call(plug->GetPluginInfo, 1, result)) plug->Faulted = true;
+    answered = answered && info(1, first, result);
     plug->Name = first.Text();
-    for (int n = 0; n < 2 * MaxFormatPairs && !plug->Faulted; n += 2) {
-        if (!first.Call(plug->GetPluginInfo, n + 2, result)) plug->Faulted = true;
-        if (plug->Faulted || result <= 0) break;
-        if (!second.Call(plug->GetPluginInfo, n + 3, result)) plug->Faulted = true;
-        if (plug->Faulted || result <= 0) break;
+    for (int n = 0; n < 2 * MaxFormatPairs && answered; n += 2) {
+        answered = info(n + 2, first, result);
+        if (!answered || result <= 0) break;
+        answered = info(n + 3, second, result);
+        if (!answered || result <= 0) break;
         plug->Extension = base::AsciiUpper(first.Text());
         plug->Extensions.push_back(plug->Extension);
         plug->Description = second.Text();
         plug->Descriptions.push_back(plug->Description);
     }
-    if (plug->Faulted || plug->ApiVersion != "00IN") accept = false;
-    plug->GetPictureInfo = Resolve<GetPictureInfoProc>(plug->Handle(), "GetPictureInfo");
-    plug->IsSupported = Resolve<IsSupportedProc>(plug->Handle(), "IsSupported");
-    plug->GetPicture = Resolve<GetPictureProc>(plug->Handle(), "GetPicture");
-    plug->GetPreview = Resolve<GetPreviewProc>(plug->Handle(), "GetPreview");
+    if (!answered || plug->Faulted || plug->ApiVersion != "00IN") accept = false;
+    if (!helper) {
+        plug->GetPictureInfo = Resolve<GetPictureInfoProc>(plug->Handle(), "GetPictureInfo");
+        plug->IsSupported = Resolve<IsSupportedProc>(plug->Handle(), "IsSupported");
+        plug->GetPicture = Resolve<GetPictureProc>(plug->Handle(), "GetPicture");
+        plug->GetPreview = Resolve<GetPreviewProc>(plug->Handle(), "GetPreview");
+    }
     return plug;
 }
 
@@ -166,7 +211,7 @@ int TSusiePlugIn::LoadPlugIns(const std::string& Mask) {
     for (const std::string& path : Candidates(Mask)) {
         bool accept = false;
         std::unique_ptr<TPlug> plug = Query(path, accept);
-        if (plug->Faulted) SetAside(*plug);  // left out of the list and the filter
+        if (plug->Faulted && !plug->Helper) SetAside(*plug);  // left out of the list and the filter
         if (!accept) {
             Unload(*plug);  // the record goes, and its library with it
             continue;
@@ -178,7 +223,7 @@ int TSusiePlugIn::LoadPlugIns(const std::string& Mask) {
     return accepted;
 }
 
-void TSusiePlugIn::SetAside(TPlug& plug) {
+void TSusiePlugIn::SetAside(TPlug& plug, bool hung) {
     const HMODULE module = plug.Handle();
     // Where the library really is; when loading it faulted, where the scan looked.
     std::wstring path = FullPath(plug.FileName);
@@ -194,11 +239,17 @@ void TSusiePlugIn::SetAside(TPlug& plug) {
             other->Calls->SetAside = true;
             static_cast<void>(other->Module.release());
         }
+    // In a helper, every record loaded from the same file shares it too.
+    for (const auto& other : FPlugIns)
+        if (plug.Helper && other->Helper == plug.Helper && FullPath(other->FileName) == path) {
+            other->Faulted = true;
+            other->Calls->SetAside = true;
+        }
     plug.Faulted = true;
     plug.Calls->SetAside = true;
     static_cast<void>(plug.Module.release());  // loaded for good: unloading would run its code
     FFaultedPaths.push_back(path);
-    FNewlyFaulted.push_back(base::FileNamePart(plug.FileName));
+    (hung ? FNewlyHung : FNewlyFaulted).push_back(base::FileNamePart(plug.FileName));
 }
 
 bool TSusiePlugIn::IsSetAside(const std::wstring& fullPath) const {
@@ -212,13 +263,23 @@ std::vector<std::string> TSusiePlugIn::TakeNewlyFaulted() {
     return std::exchange(FNewlyFaulted, {});
 }
 
+std::vector<std::string> TSusiePlugIn::TakeNewlyHung() { return std::exchange(FNewlyHung, {}); }
+
 bool TSusiePlugIn::HasNewlyFaulted() const {
-    return !FNewlyFaulted.empty() || std::any_of(FPlugIns.begin(), FPlugIns.end(), [](const auto& plug) {
+    return !FNewlyFaulted.empty() || !FNewlyHung.empty() || std::any_of(FPlugIns.begin(), FPlugIns.end(), [](const auto& plug) {
                return !plug->Faulted && plug->Calls->FaultedInPreview.load();
            });
 }
 
 void TSusiePlugIn::Unload(TPlug& plug) {
+    if (plug.Helper) {
+        // A plug-in of a helper's earlier start went with that start.
+        if (!plug.Faulted && plug.LoadedIn == plug.Helper->Generation()) {
+            const HelperEnd end = plug.Helper->Unload(plug.Slot);
+            if (end != HelperEnd::Answered) HelperFailed(plug, end);
+        }
+        return;
+    }
     const HMODULE module = plug.Handle();
     if (reinterpret_cast<std::uintptr_t>(module) < 32) return;  // never a loaded library
     if (RunGuarded([&] { FreeLibrary(module); })) {
@@ -229,8 +290,12 @@ void TSusiePlugIn::Unload(TPlug& plug) {
 }
 
 void TSusiePlugIn::FreePlugIns() {
-    for (const auto& plug : FPlugIns) Unload(*plug);
+    for (const auto& plug : FPlugIns)
+        if (!plug->Helper) Unload(*plug);
     FPlugIns.clear();
+    // The helpers' plug-ins go with their processes.
+    for (PluginHelper* helper : {FHelper32.get(), FHelper64.get()})
+        if (helper) helper->End();
 }
 
 }  // namespace plugins

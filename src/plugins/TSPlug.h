@@ -9,12 +9,14 @@
 
 #include "graphics/Bitmap.h"
 #include "plugins/PluginCalls.h"
+#include "plugins/PluginHelper.h"
 #include "plugins/SusieApi.h"
 #include "ui/PreviewDecoder.h"
 
 namespace plugins {
 
 class TSusiePlugIn;
+class SharedInput;
 
 // Progress while a plug-in decodes: nNum out of nDenom.
 using TWorking = std::function<void(TSusiePlugIn* Sender, int nNum, int nDenom)>;
@@ -44,6 +46,13 @@ struct TPlug {
     bool Faulted = false;
     // Shared with the open dialog's preview decoders made from this record.
     std::shared_ptr<PluginCalls> Calls = std::make_shared<PluginCalls>();
+    // A plug-in run in a helper process: the helper, its number there and the helper's start
+    // it was loaded in (another start loads it again), and the entry points it exports. Its
+    // own entry points above are then none: they live in the other process.
+    PluginHelper* Helper = nullptr;
+    std::uint32_t Slot = 0;
+    std::uint32_t LoadedIn = 0;
+    std::uint32_t Exports = 0;
 
     HMODULE Handle() const { return Module.get(); }
 };
@@ -82,7 +91,20 @@ public:
     // The file names of the plug-ins set aside after a fault since the last call, each once, for
     // the command that called them to tell the user when it is done.
     std::vector<std::string> TakeNewlyFaulted();
+    // The same for plug-ins set aside because they stopped answering (Esc, or silent too long).
+    std::vector<std::string> TakeNewlyHung();
     bool HasNewlyFaulted() const;
+
+    // The 64-bit edition: every plug-in but the bundled ones (these file names, found in the
+    // program's folder) runs in a helper process of its width, TrapellaSpi32.exe or
+    // TrapellaSpi64.exe from helperFolder; a 32-bit *.spi beside a *.sph of the same name is
+    // left for that one.
+    void RunInHelpers(const std::string& helperFolder, const std::string& programFolder,
+                      std::vector<std::string> bundledNames);
+    // True once a 32-bit plug-in was found that this machine cannot run (no 32-bit helper starts).
+    bool ThirtyTwoBitUnavailable() const { return FThirtyTwoBitUnavailable; }
+    // How long a plug-in in a helper may report nothing before it counts as hung.
+    void SetSilenceLimit(std::uint32_t milliseconds);
 
     // The open dialog's preview decoder: runs on any thread and touches nothing of the host but
     // what the records share (their entry points as they are now, and their PluginCalls).
@@ -100,11 +122,21 @@ public:
 private:
     static int __stdcall ProgressCallback(int nNum, int nDenom, std::intptr_t lData);
     std::unique_ptr<TPlug> Query(const std::string& path, bool& accept);
+    // The helper a candidate runs in, or none when it is loaded into the program; false when it
+    // can run nowhere here.
+    bool ChooseHost(const std::string& path, const std::wstring& full, PluginHelper*& helper);
+    // Loads a helper's plug-in into its current start; false when it cannot be asked now.
+    bool EnsureLoaded(TPlug& plug);
+    // Sets the plug-in aside after a helper call that did not answer.
+    void HelperFailed(TPlug& plug, HelperEnd end);
+    enum class Offer { NotMine, Decoded, Failed, Stopped };
+    Offer OfferToHelper(TPlug& plug, const std::uint8_t* buffer, std::int32_t size, graphics::TBitmap& bitmap,
+                        SharedInput& input);
     // Marks the plug-in faulted, keeps its library loaded for good and notes it for the user.
     // Unloads the record's library, its clean-up code under the guard; a fault there sets the
     // plug-in aside like a fault in any other of its calls.
     void Unload(TPlug& plug);
-    void SetAside(TPlug& plug);
+    void SetAside(TPlug& plug, bool hung = false);
     bool IsSetAside(const std::wstring& fullPath) const;
     // Sets aside the plug-ins that faulted in a preview since the host last looked.
     void AdoptPreviewFaults();
@@ -113,8 +145,17 @@ private:
     std::string FFilter;
     std::vector<std::wstring> FFaultedPaths;  // full paths: never loaded or asked again
     std::vector<std::string> FNewlyFaulted;   // file names not yet told
+    std::vector<std::string> FNewlyHung;      // file names not yet told
+    // The 64-bit edition's helpers, and which plug-ins stay in the program.
+    std::unique_ptr<PluginHelper> FHelper32, FHelper64;
+    std::string FProgramFolder;
+    std::vector<std::string> FBundledNames;
+    bool FThirtyTwoBitUnavailable = false;
     bool FStopRequested = false;
 };
+
+// The scan's path made absolute; empty when the system cannot.
+std::wstring FullPath(const std::string& path);
 
 // Shift-JIS text of a plug-in as UTF-8, for what the user sees.
 std::string PluginTextToUtf8(const std::string& text);
