@@ -72,8 +72,7 @@ void TForm1::FormCreate() {
     // all but its own run in helper processes.
     std::vector<std::string> patterns{"*.SPI"};
     if constexpr (sizeof(void*) == 8) {
-        const std::string program = app::ProgramFolder();
-        SusiePlugIn->RunInHelpers(program, program, app::BundledPlugIns());
+        SusiePlugIn->RunInHelpers(app::ProgramFolder(), app::BundledPlugIns());
         patterns.insert(patterns.begin(), "*.SPH");
     }
     const auto scan = [&](const std::string& where) {

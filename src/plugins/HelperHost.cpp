@@ -27,11 +27,9 @@ bool FileExists(const std::wstring& path) {
 
 }  // namespace
 
-void TSusiePlugIn::RunInHelpers(const std::string& helperFolder, const std::string& programFolder,
-                                std::vector<std::string> bundledNames) {
+void TSusiePlugIn::RunInHelpers(const std::string& helperFolder, std::vector<std::string> bundledNames) {
     FHelper32 = std::make_unique<PluginHelper>(ui::Wide(helperFolder + "TrapellaSpi32.exe"));
     FHelper64 = std::make_unique<PluginHelper>(ui::Wide(helperFolder + "TrapellaSpi64.exe"));
-    FProgramFolder = programFolder;
     FBundledNames = std::move(bundledNames);
 }
 
@@ -52,9 +50,9 @@ bool TSusiePlugIn::ChooseHost(const std::string& path, const std::wstring& full,
     const PluginWidth width = WidthOfLibrary(full);
     if (width == PluginWidth::Unknown) return false;
     const std::string name = base::FileNamePart(path);
+    // Ours, wherever the scan found it (beside the program, or copied to the viewer's folder).
     const bool bundled =
-        width == ProgramWidth && !FProgramFolder.empty() &&
-        CompareStringOrdinal(ui::Wide(FProgramFolder + name).c_str(), -1, full.c_str(), -1, TRUE) == CSTR_EQUAL &&
+        width == ProgramWidth &&
         std::any_of(FBundledNames.begin(), FBundledNames.end(),
                     [&](const std::string& bundledName) { return base::EqualsIgnoringAsciiCase(name, bundledName); });
     if (bundled) return true;
@@ -88,7 +86,7 @@ bool TSusiePlugIn::EnsureLoaded(TPlug& plug) {
     return true;
 }
 
-TSusiePlugIn::Offer TSusiePlugIn::OfferToHelper(TPlug& plug, const std::uint8_t*, std::int32_t size,
+TSusiePlugIn::Offer TSusiePlugIn::OfferToHelper(TPlug& plug, std::int32_t size,
                                                 graphics::TBitmap& bitmap, SharedInput& input) {
     if (!(plug.Exports & helper::HasIsSupported) || !(plug.Exports & helper::HasGetPicture)) return Offer::NotMine;
     if (!EnsureLoaded(plug) || !input.Section()) return Offer::NotMine;

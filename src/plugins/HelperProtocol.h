@@ -78,7 +78,7 @@ struct InfoDoneMessage {
 };
 
 // The file's bytes: a section the program made and duplicated into the helper, which maps it
-// copy-on-write (a plug-in that writes into its input changes nothing of the program's).
+// writeable, as the program hands its own plug-ins the file.
 struct DataMessage {
     std::uint64_t section;  // a handle value in the helper
     std::uint64_t bytes;    // the section's size: the file's length rounded up, zeros after it

@@ -20,6 +20,7 @@ bool RunsNow(UINT message) { return message == WM_PAINT || message == WM_NCPAINT
 }  // namespace
 
 HelperWait::~HelperWait() {
+    if (cursorSet_) SetCursor(cursorBefore_);
     for (const MSG& message : deferred_) {
         if (message.hwnd)
             PostMessageW(message.hwnd, message.message, message.wParam, message.lParam);
@@ -32,7 +33,9 @@ bool HelperWait::Pump() {
     const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        SetCursor(wait);  // a window's own cursor may have been set while the message was found
+        // A window's own cursor may have been set while the message was found.
+        SetCursor(wait);
+        cursorSet_ = true;
         if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) return false;
         if (IsInput(message.message) || message.message == WM_TIMER) continue;
         if (RunsNow(message.message)) {

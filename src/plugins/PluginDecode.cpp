@@ -48,13 +48,17 @@ void TSusiePlugIn::AdoptPreviewFaults() {
 
 bool TSusiePlugIn::LoadFromMemory(const std::uint8_t* Buffer, std::int32_t Size, graphics::TBitmap* Bitmap) {
     if (!Buffer || !Bitmap) return false;
+    SharedInput input(Buffer, Size);
+    return Decode(Buffer, Size, *Bitmap, input);
+}
+
+bool TSusiePlugIn::Decode(const std::uint8_t* Buffer, std::int32_t Size, graphics::TBitmap& picture, SharedInput& input) {
     FStopRequested = false;
     AdoptPreviewFaults();
-    SharedInput input(Buffer, Size);
     for (const auto& plug : FPlugIns) {
         if (plug->Faulted) continue;
         if (plug->Helper) {
-            const Offer offer = OfferToHelper(*plug, Buffer, Size, *Bitmap, input);
+            const Offer offer = OfferToHelper(*plug, Size, picture, input);
             if (offer == Offer::Decoded) return true;
             if (offer == Offer::Stopped || FStopRequested) return false;
             continue;
@@ -83,7 +87,7 @@ bool TSusiePlugIn::LoadFromMemory(const std::uint8_t* Buffer, std::int32_t Size,
         if (result == 0) {
             PluginBlocks blocks(info, bits);
             // A result that fails any check is that plug-in's failure: the next one is asked.
-            if (!FStopRequested && blocks.Decode(*Bitmap)) return true;
+            if (!FStopRequested && blocks.Decode(picture)) return true;
         }
         if (FStopRequested) return false;  // a stop ends the whole decode; what was made is dropped
     }
@@ -100,6 +104,13 @@ bool TSusiePlugIn::LoadFromStream(const std::vector<std::uint8_t>& Stream, std::
 }
 
 bool TSusiePlugIn::LoadFromFile(const std::string& FileName, graphics::TBitmap* Bitmap) {
+    if (FHelper64 && Bitmap) {
+        // Read straight into the memory the helpers map, where the program's own plug-ins read it too.
+        SharedInput input;
+        const std::size_t size = ui::ReadWholeFileInto(FileName, [&](std::size_t bytes) { return input.Room(bytes); });
+        if (size == 0) return false;
+        return Decode(input.Data(), static_cast<std::int32_t>(size), *Bitmap, input);
+    }
     std::vector<std::uint8_t> data = ui::ReadWholeFile(FileName, BufferGranule);
     if (data.empty()) return false;  // an empty file gives no buffer: nothing to offer
     const auto size = static_cast<std::int32_t>(data.size());

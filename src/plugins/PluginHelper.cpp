@@ -207,7 +207,7 @@ HelperEnd PluginHelper::ShareData(HANDLE section, std::uint64_t bytes) {
     if (!Start()) return HelperEnd::Lost;
     if (sharedSection_ == section) return HelperEnd::Answered;
     HANDLE theirs = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), section, process_, &theirs, FILE_MAP_READ | FILE_MAP_COPY, FALSE, 0))
+    if (!DuplicateHandle(GetCurrentProcess(), section, process_, &theirs, FILE_MAP_READ | FILE_MAP_WRITE, FALSE, 0))
         return HelperEnd::Lost;
     const DataMessage request{reinterpret_cast<std::uintptr_t>(theirs), bytes};
     std::vector<std::uint8_t> reply;

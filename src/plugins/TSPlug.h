@@ -95,12 +95,10 @@ public:
     std::vector<std::string> TakeNewlyHung();
     bool HasNewlyFaulted() const;
 
-    // The 64-bit edition: every plug-in but the bundled ones (these file names, found in the
-    // program's folder) runs in a helper process of its width, TrapellaSpi32.exe or
-    // TrapellaSpi64.exe from helperFolder; a 32-bit *.spi beside a *.sph of the same name is
-    // left for that one.
-    void RunInHelpers(const std::string& helperFolder, const std::string& programFolder,
-                      std::vector<std::string> bundledNames);
+    // The 64-bit edition: every plug-in but the bundled ones (these file names, of the program's
+    // width) runs in a helper process of its width, TrapellaSpi32.exe or TrapellaSpi64.exe from
+    // helperFolder; a 32-bit *.spi beside a *.sph of the same name is left for that one.
+    void RunInHelpers(const std::string& helperFolder, std::vector<std::string> bundledNames);
     // True once a 32-bit plug-in was found that this machine cannot run (no 32-bit helper starts).
     bool ThirtyTwoBitUnavailable() const { return FThirtyTwoBitUnavailable; }
     // How long a plug-in in a helper may report nothing before it counts as hung.
@@ -129,8 +127,10 @@ private:
     bool EnsureLoaded(TPlug& plug);
     // Sets the plug-in aside after a helper call that did not answer.
     void HelperFailed(TPlug& plug, HelperEnd end);
+    // Offers the data to the plug-ins in list order; input shares it with the helpers.
+    bool Decode(const std::uint8_t* Buffer, std::int32_t Size, graphics::TBitmap& picture, SharedInput& input);
     enum class Offer { NotMine, Decoded, Failed, Stopped };
-    Offer OfferToHelper(TPlug& plug, const std::uint8_t* buffer, std::int32_t size, graphics::TBitmap& bitmap,
+    Offer OfferToHelper(TPlug& plug, std::int32_t size, graphics::TBitmap& bitmap,
                         SharedInput& input);
     // Marks the plug-in faulted, keeps its library loaded for good and notes it for the user.
     // Unloads the record's library, its clean-up code under the guard; a fault there sets the
@@ -148,7 +148,6 @@ private:
     std::vector<std::string> FNewlyHung;      // file names not yet told
     // The 64-bit edition's helpers, and which plug-ins stay in the program.
     std::unique_ptr<PluginHelper> FHelper32, FHelper64;
-    std::string FProgramFolder;
     std::vector<std::string> FBundledNames;
     bool FThirtyTwoBitUnavailable = false;
     bool FStopRequested = false;

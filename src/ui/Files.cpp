@@ -45,29 +45,39 @@ std::optional<FileStamp> StampOf(const std::string& name) {
                          data.ftLastWriteTime.dwLowDateTime};
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& name, std::size_t granule) {
+std::size_t ReadWholeFileInto(const std::string& name, const std::function<std::uint8_t*(std::size_t bytes)>& room) {
     FileHandle file(CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) throw base::Exception(base::WithFileName("ファイル %s は開けません", name));
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) throw base::Exception("ストリームからの読み込みエラー");
     if (size.QuadPart > 0x7FFFFFFF) throw base::Exception("メモリストリームの拡大中にメモリが足りなくなりました");
-    std::vector<std::uint8_t> data;
+    const auto bytes = static_cast<size_t>(size.QuadPart);
+    std::uint8_t* data = nullptr;
     try {
-        const auto bytes = static_cast<size_t>(size.QuadPart);
-        data.reserve((bytes + granule - 1) / granule * granule);
-        data.resize(bytes);
+        data = room(bytes);
     } catch (const std::bad_alloc&) {
-        throw base::Exception("メモリストリームの拡大中にメモリが足りなくなりました");
+        data = nullptr;
     }
+    if (!data && bytes > 0) throw base::Exception("メモリストリームの拡大中にメモリが足りなくなりました");
     size_t done = 0;
-    while (done < data.size()) {
+    while (done < bytes) {
         DWORD got = 0;
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
-        if (!ReadFile(file.get(), data.data() + done, want, &got, nullptr) || got == 0)
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes - done, 1u << 30));
+        if (!ReadFile(file.get(), data + done, want, &got, nullptr) || got == 0)
             throw base::Exception("ストリームからの読み込みエラー");
         done += got;
     }
+    return bytes;
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& name, std::size_t granule) {
+    std::vector<std::uint8_t> data;
+    ReadWholeFileInto(name, [&](std::size_t bytes) {
+        data.reserve((bytes + granule - 1) / granule * granule);
+        data.resize(bytes);
+        return data.data();
+    });
     return data;
 }
 

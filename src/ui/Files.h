@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ std::optional<FileStamp> StampOf(const std::string& name);
 // "メモリストリームの拡大中にメモリが足りなくなりました". With a granule, room is reserved up to the next
 // multiple of it, so the caller can pad the data without a copy.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& name, std::size_t granule = 1);
+
+// The same, read into the memory that room(bytes) gives for the file's length (null, or
+// std::bad_alloc, for none); returns that length.
+std::size_t ReadWholeFileInto(const std::string& name, const std::function<std::uint8_t*(std::size_t bytes)>& room);
 
 // Writes data as the file's new content without ever leaving it half-written: the bytes go to
 // a temporary file in the same folder, which replaces the target only when complete. Fails with

@@ -18,8 +18,10 @@ protected:
         GetModuleFileNameW(nullptr, path, MAX_PATH * 4 - 1);
         std::wstring folder(path);
         folder.resize(folder.find_last_of(L'\\'));
-        CopyFileW((folder + L"\\..\\..\\src\\trjpeg.spi").c_str(), ui::Wide(Folder.Path("trjpeg.spi")).c_str(), FALSE);
-        ASSERT_EQ(Form1->SusiePlugIn->LoadPlugIns(Folder.Path("trjpeg.spi")), 1);
+        // 64-bit plug-ins are *.sph.
+        const std::string name = sizeof(void*) == 8 ? "trjpeg.sph" : "trjpeg.spi";
+        CopyFileW((folder + L"\\..\\..\\src\\" + ui::Wide(name)).c_str(), ui::Wide(Folder.Path(name)).c_str(), FALSE);
+        ASSERT_EQ(Form1->SusiePlugIn->LoadPlugIns(Folder.Path(name)), 1);
         Photo = Folder.Write("photo.jpg", graphics::WriteJpeg(MakePattern(400, 300)));
         ui::Guarded([&] { Form1->LoadPicture(Photo); });
         ASSERT_EQ(Form1->Image1->Picture().Width(), 400);

@@ -45,7 +45,7 @@ protected:
         if (GetParam() == Width::Bits32 && !Expect32()) GTEST_SKIP() << "this machine runs no 32-bit code";
         CopyFileW((TestFolder() + L"..\\..\\src\\TrapellaSpi64.exe").c_str(), ui::Wide(Folder.Path("TrapellaSpi64.exe")).c_str(), FALSE);
         CopyFileW((Tree32() + L"src\\TrapellaSpi32.exe").c_str(), ui::Wide(Folder.Path("TrapellaSpi32.exe")).c_str(), FALSE);
-        Host.RunInHelpers(Folder.Path(""), Folder.Path(""), {});
+        Host.RunInHelpers(Folder.Path(""), {});
     }
     // A test plug-in of the width under test, named for it.
     void Add(const std::string& stem) { AddOf(stem, GetParam()); }
@@ -122,7 +122,7 @@ TEST_P(PluginHelperTest, APluginThatCrashesItsHelperIsSetAsideAndTheNextDecodes)
     for (const char* crasher : {"tnullwrite", "tdivzero", "tabort", "trecurse"}) {
         SCOPED_TRACE(crasher);
         plugins::TSusiePlugIn host;
-        host.RunInHelpers(Folder.Path(""), Folder.Path(""), {});
+        host.RunInHelpers(Folder.Path(""), {});
         Add(crasher);
         Add("tgood2");
         host.LoadPlugIns(Folder.Path(Named(crasher, GetParam())));
@@ -193,7 +193,7 @@ TEST_P(PluginHelperTest, AHangingPluginIsEndedByEscOrSilenceAndTheNextDecodes) {
         SCOPED_TRACE(c.pressEsc ? "Esc" : "silence");
         // The first case sets the plug-in aside: each case has a host of its own.
         plugins::TSusiePlugIn host;
-        host.RunInHelpers(Folder.Path(""), Folder.Path(""), {});
+        host.RunInHelpers(Folder.Path(""), {});
         host.SetSilenceLimit(c.silenceMs);
         host.LoadPlugIns(Folder.Path(Named("tgate", GetParam())));
         host.LoadPlugIns(Folder.Path(Named("tgood2", GetParam())));
@@ -231,7 +231,7 @@ TEST(PluginHelperWidths, The64BitBuildBesideA32BitTwinIsTheOneUsed) {
     CopyFileW((Tree32() + L"tests\\plugins\\tgood.spi").c_str(), ui::Wide(folder.Path("tgood.spi")).c_str(), FALSE);
     CopyFileW((Tree32() + L"tests\\plugins\\tpic.spi").c_str(), ui::Wide(folder.Path("tpic.spi")).c_str(), FALSE);
     plugins::TSusiePlugIn host;
-    host.RunInHelpers(folder.Path(""), folder.Path(""), {});
+    host.RunInHelpers(folder.Path(""), {});
     host.LoadPlugIns(folder.Path("*.SPH"));
     host.LoadPlugIns(folder.Path("*.SPI"));
     std::vector<std::string> names;
@@ -251,7 +251,7 @@ TEST(PluginHelperWidths, TheBundledPluginsStayInTheProgram) {
     CopyFileW((TestPluginFolder() + L"tgood.spi").c_str(), ui::Wide(folder.Path("tgood.sph")).c_str(), FALSE);
     plugins::TSusiePlugIn host;
     // No helper in the folder: a plug-in that needed one could not be listed.
-    host.RunInHelpers(folder.Path(""), folder.Path(""), {"tgood.sph"});
+    host.RunInHelpers(folder.Path(""), {"tgood.sph"});
     ASSERT_EQ(host.LoadPlugIns(folder.Path("*.SPH")), 1);
     EXPECT_EQ(host.GetPlugIn(0)->Helper, nullptr);
     EXPECT_NE(host.GetPlugIn(0)->GetPicture, nullptr);

@@ -141,7 +141,8 @@ int wmain(int argc, wchar_t** argv) {
         // The bundled plug-ins sit beside the program, in the build tree's src folder.
         const std::string program = bench::ThisProgram();
         const std::string pluginFolder = program.substr(0, program.find_last_of('\\')) + "\\..\\..\\..\\src\\";
-        host.LoadPlugIns(pluginFolder + "trjpeg.spi");
+        const std::string jpegPlugin = sizeof(void*) == 8 ? "trjpeg.sph" : "trjpeg.spi";  // 64-bit ones are *.sph
+        host.LoadPlugIns(pluginFolder + jpegPlugin);
         if (host.Count() == 1) {
             const std::vector<std::uint8_t> data = ui::ReadWholeFile(jpeg, 8192);
             const plugins::TPlug& plug = *host.GetPlugIn(0);
@@ -166,7 +167,7 @@ int wmain(int argc, wchar_t** argv) {
             std::printf("  %-44s %8.1f ms (median %8.1f)  %.2fx the decode alone\n", "load through the host", load.Best,
                         load.Median, load.Best / decode.Best);
         } else {
-            std::printf("  (no %strjpeg.spi)\n", pluginFolder.c_str());
+            std::printf("  (no %s%s)\n", pluginFolder.c_str(), jpegPlugin.c_str());
         }
     }
     for (const std::string& path : made) DeleteFileW(ui::Wide(path).c_str());
