@@ -2,7 +2,8 @@
 """Checks a release zip: its one folder and files, the read-me and licences, and the Windows
 files themselves (machine, subsystem, imports, version, icon and manifest resources, size).
 
-Usage: check-release.py ZIP VERSION MACHINE   (MACHINE: i386 or amd64)
+Usage: check-release.py ZIP VERSION MACHINE   (MACHINE: i386 for the 32-bit edition, amd64 for the
+64-bit one, with its 64-bit plug-ins and its helpers)
 Prints every fault and exits 1 if there is one.
 """
 import re
@@ -21,7 +22,9 @@ SUPPORTED_OS = ["35138b9a-5d96-4fbd-8e2d-a2440225f93a", "4a2f28e3-53b9-4441-ba9c
 LICENCES = ["Trapella.txt", "libjpeg-turbo.txt", "libjpeg-turbo-README.ijg.txt", "libpng.txt", "zlib.txt",
             "libwebp.txt", "libwebp-PATENTS.txt", "giflib.txt", "mingw-w64-runtime.txt", "libavif.txt",
             "dav1d.txt", "libheif.txt", "libde265.txt", "trheif-source.txt"]
-PLUGINS = ["trpng.spi", "trjpeg.spi", "trwebp.spi", "trgif.spi", "travif.spi", "trheif.spi"]
+PLUGIN_STEMS = ["trpng", "trjpeg", "trwebp", "trgif", "travif", "trheif"]
+# The 64-bit edition's helpers and their machines: they run the plug-ins that did not come with it.
+HELPERS = {"TrapellaSpi64.exe": "amd64", "TrapellaSpi32.exe": "i386"}
 
 faults = []
 
@@ -152,7 +155,7 @@ def version_strings(block):
     return fixed, strings
 
 
-def check_pe(name, data, machine, version, dll):
+def check_pe(name, data, machine, version, dll, helper=False):
     try:
         pe = Pe(name, data)
     except (ValueError, struct.error) as error:
@@ -199,7 +202,7 @@ def check_pe(name, data, machine, version, dll):
         for key in ("FileDescription", "LegalCopyright"):
             if not strings.get(key):
                 fault(f"{name}: no {key}")
-    if dll:
+    if dll or helper:  # a helper shows no window: no icon, no manifest of its own
         return
 
     if len(data) > MAX_PROGRAM_BYTES:
@@ -249,9 +252,11 @@ def check_pe(name, data, machine, version, dll):
 def main():
     path, version, machine = sys.argv[1:4]
     folder = f"Trapella-{version}/"
+    plugins = [stem + (".sph" if machine == "amd64" else ".spi") for stem in PLUGIN_STEMS]
+    helpers = HELPERS if machine == "amd64" else {}
     with zipfile.ZipFile(path) as z:
         names = [n for n in z.namelist() if not n.endswith("/")]
-        expected = {folder + n for n in ["Trapella.exe", "Readme.txt"] + PLUGINS}
+        expected = {folder + n for n in ["Trapella.exe", "Readme.txt"] + plugins + list(helpers)}
         expected |= {folder + "licenses/" + n for n in LICENCES}
         if set(names) != expected:
             fault(f"zip: extra {sorted(set(names) - expected)}, missing {sorted(expected - set(names))}")
@@ -265,7 +270,8 @@ def main():
         fault("Readme.txt: lines not ended by CR LF")
     for needed in (f"Trapella {version}", "画像の読み込み", "切り出しウィンドウ", "倍率", "Shift",
                    "Ctrl + C", r"HKEY_CURRENT_USER\SOFTWARE\Quenlock\Susie\Plug-in", "「Path」", ".JPEG",
-                   ".PNG", "BMP", ".WEBP", ".GIF", ".AVIF", ".HEIC", ".HEIF", "Trapella.ini", "Independent JPEG Group"):
+                   ".PNG", "BMP", ".WEBP", ".GIF", ".AVIF", ".HEIC", ".HEIF", "Trapella.ini", "Independent JPEG Group", "64 ビット版",
+                   "TrapellaSpi32.exe", ".sph", "応答しません"):
         if needed not in text:
             fault(f"Readme.txt: does not mention {needed}")
     if not re.search(r"Web ページ +\S+\r\n +電子メール +\S+@\S+\r\n", text):
@@ -293,9 +299,12 @@ def main():
         if key not in read.get(folder + "licenses/" + n, b""):
             fault(f"licenses/{n}: does not hold {key.decode()}")
 
-    for n, dll in [("Trapella.exe", False)] + [(p, True) for p in PLUGINS]:
+    for n, dll in [("Trapella.exe", False)] + [(p, True) for p in plugins]:
         if folder + n in read:
             check_pe(n, read[folder + n], machine, version, dll)
+    for n, helper_machine in helpers.items():
+        if folder + n in read:
+            check_pe(n, read[folder + n], helper_machine, version, False, helper=True)
 
     for f in faults:
         print("FAULT:", f)
