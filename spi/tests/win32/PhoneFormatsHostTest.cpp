@@ -199,7 +199,7 @@ std::uint8_t OverWhite(unsigned v, unsigned a) { return std::uint8_t((v * a + 25
 class PhoneFormatsHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(Host.LoadPlugIns(BundledPluginFolder() + "\\*.SPI"), BundledPluginCount) << BundledPluginFolder();
+        ASSERT_EQ(Host.LoadPlugIns(BundledPluginFolder() + "\\" + BundledPattern), BundledPluginCount) << BundledPluginFolder();
         for (int i = 0; i < Host.Count(); ++i) {
             const plugins::TPlug* plug = Host.GetPlugIn(i);
             if (plug->Description == "AVIF") Avif = plug;

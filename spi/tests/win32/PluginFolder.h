@@ -6,6 +6,8 @@
 
 // trpng, trjpeg, trwebp, trgif, travif and trheif.
 constexpr int BundledPluginCount = 6;
+// Their pattern: 32-bit plug-ins are *.spi, 64-bit ones *.sph.
+constexpr const char* BundledPattern = sizeof(void*) == 8 ? "*.SPH" : "*.SPI";
 
 inline std::string BundledPluginFolder() {
     wchar_t self[MAX_PATH];

@@ -18,7 +18,7 @@ namespace {
 class PluginHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(Host.LoadPlugIns(BundledPluginFolder() + "\\*.SPI"), BundledPluginCount) << BundledPluginFolder();
+        ASSERT_EQ(Host.LoadPlugIns(BundledPluginFolder() + "\\" + BundledPattern), BundledPluginCount) << BundledPluginFolder();
         for (int i = 0; i < Host.Count(); ++i) {
             const plugins::TPlug* plug = Host.GetPlugIn(i);
             if (plug->Description == "PNG") Png = plug;
