@@ -36,7 +36,9 @@ bool HelperWait::Pump() {
         // A window's own cursor may have been set while the message was found.
         SetCursor(wait);
         cursorSet_ = true;
-        if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) return false;
+        // With no window focused (as after a dialog closed) keys come as system keys.
+        if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) && message.wParam == VK_ESCAPE)
+            return false;
         if (IsInput(message.message) || message.message == WM_TIMER) continue;
         if (RunsNow(message.message)) {
             DispatchMessageW(&message);

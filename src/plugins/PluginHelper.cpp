@@ -25,6 +25,22 @@ std::wstring PipeName() {
     return name;
 }
 
+// The helpers end with the program, however it ends: a helper stuck in a plug-in would not
+// notice its pipe closing.
+HANDLE HelpersJob() {
+    static const HANDLE job = [] {
+        HANDLE made = CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (made && !SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+            CloseHandle(made);
+            made = nullptr;
+        }
+        return made;
+    }();
+    return job;
+}
+
 }  // namespace
 
 bool PluginHelper::Start() {
@@ -58,8 +74,8 @@ bool PluginHelper::Start() {
     std::wstring commandLine = L"\"" + program_ + L"\" " + handle;
     PROCESS_INFORMATION started{};
     const BOOL created = CreateProcessW(program_.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        (listed ? EXTENDED_STARTUPINFO_PRESENT : 0) | CREATE_NO_WINDOW, nullptr,
-                                        nullptr, &startup.StartupInfo, &started);
+                                        (listed ? EXTENDED_STARTUPINFO_PRESENT : 0) | CREATE_NO_WINDOW | CREATE_SUSPENDED,
+                                        nullptr, nullptr, &startup.StartupInfo, &started);
     if (listed) DeleteProcThreadAttributeList(attributes);
     CloseHandle(client);
     if (!created) {
@@ -67,6 +83,8 @@ bool PluginHelper::Start() {
         cannotStart_ = true;
         return false;
     }
+    if (const HANDLE job = HelpersJob()) AssignProcessToJobObject(job, started.hProcess);
+    ResumeThread(started.hThread);
     CloseHandle(started.hThread);
     process_ = started.hProcess;
     pipe_ = server;

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include "EarlyRows.h"
 #include "plugins/FaultGuard.h"
 #include "plugins/HelperProtocol.h"
 #include "plugins/SusieApi.h"
@@ -112,6 +113,7 @@ void OnLoad(const std::vector<std::uint8_t>& payload) {
         Quit();
     }
     if (module) {
+        RunGuarded([&] { spihelper::WatchAllocations(module); });
         Plugin plugin{module, Resolve<GetPluginInfoProc>(module, "GetPluginInfo"),
                       Resolve<IsSupportedProc>(module, "IsSupported"), Resolve<GetPictureProc>(module, "GetPicture")};
         loaded.status = LoadStatus::Loaded;
@@ -196,17 +198,22 @@ int __stdcall Progress(int num, int denom, std::intptr_t lData) {
     return state->stop ? 1 : 0;
 }
 
-// The rows, copied once into a section the program maps as the picture's own memory.
-HANDLE RowsSection(const void* rows, std::size_t size) {
+// The rows, copied once into a section the program maps as the picture's own memory: the one
+// made ready during the decoding when it fits.
+HANDLE RowsSection(const void* rows, std::size_t size, spihelper::EarlyRows& early) {
     if (size == 0) return nullptr;
-    const auto wide = static_cast<std::uint64_t>(size);
-    HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, static_cast<DWORD>(wide >> 32),
-                                        static_cast<DWORD>(wide), nullptr);
-    if (!section) return nullptr;
-    void* view = MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, size);
-    if (!view) {
-        CloseHandle(section);
-        return nullptr;
+    void* view = nullptr;
+    HANDLE section = early.Take(size, view);
+    if (!section) {
+        const auto wide = static_cast<std::uint64_t>(size);
+        section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, static_cast<DWORD>(wide >> 32),
+                                     static_cast<DWORD>(wide), nullptr);
+        if (!section) return nullptr;
+        view = MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, size);
+        if (!view) {
+            CloseHandle(section);
+            return nullptr;
+        }
     }
     std::memcpy(view, rows, size);  // GlobalSize told the block's size: all of it is readable
     UnmapViewOfFile(view);
@@ -221,6 +228,7 @@ void OnPicture(const std::vector<std::uint8_t>& payload) {
     HANDLE info = nullptr, bits = nullptr;
     ProgressState progress;
     int result = 0;
+    spihelper::EarlyRows early;
     if (!RunGuarded([&] {
             result = plugin->picture(reinterpret_cast<const char*>(data), static_cast<std::intptr_t>(request.size), 1,
                                      &info, &bits, &Progress, reinterpret_cast<std::intptr_t>(&progress));
@@ -241,7 +249,7 @@ void OnPicture(const std::vector<std::uint8_t>& payload) {
             if (bits && bits != info) {
                 const void* rows = GlobalLock(bits);
                 bitsSize = rows ? GlobalSize(bits) : 0;
-                if (rows) section = RowsSection(rows, static_cast<std::size_t>(bitsSize));
+                if (rows) section = RowsSection(rows, static_cast<std::size_t>(bitsSize), early);
             }
         }))
         Faulted(Kind::PictureDone);

@@ -23,22 +23,24 @@ program="$dest/Trapella-$version"
 cp "$qoi_plugin" "$program/tqoi.spi"
 cp "$gate_plugin" "$program/tgate.sph"
 
-pictures="$work/写真 置き場"
+# Typed into the open dialog: xdotool types Japanese unreliably, so these names are ASCII.
+pictures="$work/my pictures"
 mkdir "$pictures"
-python3 "$here/make-pattern-png.py" "$pictures/風景 1.png" 400 300
-python3 "$here/make-pattern-png.py" "$pictures/風景 2.png" 320 280
-python3 "$here/make-qoi.py" "$pictures/図 1.qoi" 360 260
-python3 "$here/make-pattern-tpf.py" "$pictures/止まる.tpf" 300 200 170  # tgate waits on variants from 100
+python3 "$here/make-pattern-png.py" "$pictures/view 1.png" 400 300
+python3 "$here/make-pattern-png.py" "$pictures/view 2.png" 320 280
+python3 "$here/make-qoi.py" "$pictures/figure 1.qoi" 360 260
+python3 "$here/make-pattern-tpf.py" "$pictures/hangs.tpf" 300 200 170  # tgate waits on variants from 100
+python3 "$here/make-pattern-tpf.py" "$pictures/hangs 2.tpf" 300 200 171
 
 start_trapella "$program/Trapella.exe" "$pictures"
 main=$(wait_for window '^Trapella$')
 drag_window "$(wait_for window '^倍率$')" 300 600  # it starts over the top of the main window
 
-open_through_dialog "$main" "$pictures/風景 1.png"
+open_through_dialog "$main" "$pictures/view 1.png"
 wait_for fits_picture "$main" 400 >/dev/null || fail "the PNG was not shown"
 
 if [ "${TRAPELLA_EXPECT_32BIT:-0}" = 1 ]; then
-  open_through_dialog "$main" "$pictures/図 1.qoi"
+  open_through_dialog "$main" "$pictures/figure 1.qoi"
   wait_for fits_picture "$main" 360 >/dev/null || fail "the QOI was not shown through the 32-bit plug-in"
   save_cut "$main" "$work/cut.bmp"
   got=$(python3 "$here/read-bmp-pixel.py" "$work/cut.bmp" 10 20)
@@ -52,21 +54,48 @@ fi
 
 # The plug-in hangs: the picture on show stays on the screen, the window fitted to it. Its
 # pixel (10, 20), left of the cut-out window, is #0A14C8 in both pictures.
-open_through_dialog "$main" "$pictures/止まる.tpf"
+open_through_dialog "$main" "$pictures/hangs.tpf"
 eval "$(geometry "$main")"
 on_show() { fits_picture "$main" $shown >/dev/null && [ "$(pixel $((X + 4 + 10)) $((Y + 23 + 20)))" = "#0A14C8" ] && echo yes; }
 wait_for on_show >/dev/null || fail "the picture on show is not on the screen"
 holds_for 3 on_show || fail "the picture on show changed while the plug-in hung"
 
-# Esc ends it: the message box comes up (the program's title, the other window of that name).
-xdotool windowactivate --sync "$main" key Escape 2>/dev/null || xdotool key Escape
+# Esc ends it. No other plug-in reads the file: a box says so, then one names the plug-in that
+# hung (boxes have the program's title too: the other windows of that name).
 box() { for w in $(xdotool search --onlyvisible --name '^Trapella$'); do [ "$w" != "$main" ] && echo "$w"; done | head -n 1; }
-message=$(wait_for box) || fail "no message about the plug-in that hung"
-xdotool windowactivate --sync "$message" key Return 2>/dev/null || xdotool key Return
+pgrep -f TrapellaSpi64.exe >/dev/null || fail "no helper runs the hanging plug-in"
+# A key lost on its way (Xvfb has no window manager to give the focus) is pressed again.
+for try in 1 2 3; do
+  xdotool windowactivate --sync "$main" key Escape 2>/dev/null || xdotool key Escape
+  wait_seconds=10 wait_until box && [ -n "$(box)" ] && break
+done
+for which in "no plug-in reads the file" "the plug-in hung"; do
+  message=$(wait_for box) || fail "no message that $which"
+  import -window "$message" "$work/box.png" 2>/dev/null || true
+  xdotool windowactivate --sync "$message" key Return 2>/dev/null || xdotool key Return
+  gone() { [ "$(box)" != "$message" ] && echo yes; }
+  wait_for gone >/dev/null || fail "the message that $which stayed"
+done
 closed() { [ -z "$(box)" ] && echo yes; }
-wait_for closed >/dev/null || fail "the message box stayed"
+holds_for 2 closed || fail "a third message came"
 fits_picture "$main" $shown >/dev/null || fail "the picture on show went with the hung plug-in"
 
-open_through_dialog "$main" "$pictures/風景 2.png"
+open_through_dialog "$main" "$pictures/view 2.png"
 wait_for fits_picture "$main" 320 >/dev/null || fail "the next file did not open after the hang"
+
+# The program ends while a plug-in hangs (a new run, where it is not set aside): the helper goes
+# with it.
+kill "$TRAPELLA_PID"
+program_gone() { ! pgrep -f 'Trapella\.exe' >/dev/null; }
+wait_until program_gone || fail "the program did not end"
+start_trapella "$program/Trapella.exe" "$pictures"
+main=$(wait_for window '^Trapella$')
+drag_window "$(wait_for window '^倍率$')" 300 600
+open_through_dialog "$main" "$pictures/hangs 2.tpf"
+inside() { pgrep -f TrapellaSpi64.exe >/dev/null && echo yes; }
+wait_for inside >/dev/null || fail "no helper runs the hanging plug-in"
+sleep 1
+kill "$TRAPELLA_PID"
+helper_gone() { pgrep -f TrapellaSpi64.exe >/dev/null || echo yes; }
+wait_for helper_gone >/dev/null || fail "the helper outlived the program"
 echo "win64-edition: ok"

@@ -118,6 +118,47 @@ TEST_P(PluginHelperTest, ProgressIsRelayedAndAStopHonoured) {
     EXPECT_EQ(stopped.Width(), 0);
 }
 
+// Pixel blocks of a megabyte and more: the helper prepares the section for the rows while the
+// plug-in decodes, sized by the largest block it asked for, whichever way it asked.
+TEST_P(PluginHelperTest, LargeRowsArriveWholeHoweverThePluginAskedForItsBlocks) {
+    // The helper starts a second thread for such blocks, and QEMU's user-mode emulator, which runs
+    // the 32-bit helper where the machine cannot, now and then stalls a process of two threads
+    // (as with the tests in not-under-emulation.txt): the decode hangs until the silence limit.
+    if (GetParam() == Width::Bits32 && std::getenv("TRAPELLA_EMULATED")) GTEST_SKIP() << "a second thread under the emulator";
+    Add("tblocks");
+    ASSERT_EQ(Load(Named("tblocks", GetParam())), 1);
+    constexpr int width = 800, height = 600;
+    constexpr std::size_t rowsBytes = std::size_t{width} * 3 * height;  // rows of 2400 bytes: no padding
+    const auto colour = [](int x, int y) { return tpf::Rgb(x, y, x ^ y); };
+    struct Case {
+        std::uint8_t variant;
+        bool largerSection;  // the section is the scratch block's size, not the rows'
+        const char* what;
+    };
+    for (const Case c : {Case{0, false, "no scratch block"}, Case{1, true, "GlobalAlloc"}, Case{2, true, "LocalAlloc"},
+                         Case{3, false, "a scratch block twice the rows"}, Case{4, true, "LocalReAlloc"}}) {
+        SCOPED_TRACE(c.what);
+        graphics::TBitmap bitmap;
+        ASSERT_TRUE(Host.LoadFromFile(Folder.Write("large.tpf", tpf::MakeTinyPicture(24, width, height, c.variant, colour)),
+                                      &bitmap));
+        ASSERT_EQ(bitmap.Width(), width);
+        ASSERT_EQ(bitmap.Height(), height);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) wrong += bitmap.Pixel(x, y) != AsTColor(colour(x, y));
+        EXPECT_EQ(wrong, 0);
+        // The picture keeps the helper's section as its memory: a prepared one larger than the rows
+        // is handed over as it is, one much larger is not kept for the picture's life.
+        MEMORY_BASIC_INFORMATION region{};
+        ASSERT_NE(VirtualQuery(bitmap.ConstBits(), &region, sizeof region), 0u);
+        EXPECT_EQ(region.Type, static_cast<DWORD>(MEM_MAPPED));
+        if (c.largerSection)
+            EXPECT_GE(region.RegionSize, rowsBytes + 65536);
+        else
+            EXPECT_LT(region.RegionSize, rowsBytes + 65536);
+    }
+}
+
 TEST_P(PluginHelperTest, APluginThatCrashesItsHelperIsSetAsideAndTheNextDecodes) {
     for (const char* crasher : {"tnullwrite", "tdivzero", "tabort", "trecurse"}) {
         SCOPED_TRACE(crasher);
