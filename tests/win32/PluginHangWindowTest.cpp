@@ -21,13 +21,11 @@ const std::string HungMessage = "プラグイン tgate.sph が応答しません
 class PluginHangWindowTest : public FormsTest {
 protected:
     void SetUp() override {
-        if (sizeof(void*) != 8) GTEST_SKIP() << "the 64-bit edition runs plug-ins in helpers";
         // The hanging plug-in beside the program's start; the good one in the viewer's folder.
         CopyPlugin(ProgramFolder, "tgate.spi", "tgate.sph");
         CopyPlugin(Registered, "tgood2.spi", "tgood2.sph");
     }
     void TearDown() override {
-        if (sizeof(void*) != 8) return;
         FormsTest::TearDown();
         RegDeleteKeyW(HKEY_CURRENT_USER, ViewerKey);
     }

@@ -41,7 +41,6 @@ std::string Named(const std::string& stem, Width width) { return stem + (width =
 class PluginHelperTest : public ::testing::TestWithParam<Width> {
 protected:
     void SetUp() override {
-        if (sizeof(void*) != 8) GTEST_SKIP() << "the 64-bit edition's host";
         if (GetParam() == Width::Bits32 && !Expect32()) GTEST_SKIP() << "this machine runs no 32-bit code";
         CopyFileW((TestFolder() + L"..\\..\\src\\TrapellaSpi64.exe").c_str(), ui::Wide(Folder.Path("TrapellaSpi64.exe")).c_str(), FALSE);
         CopyFileW((Tree32() + L"src\\TrapellaSpi32.exe").c_str(), ui::Wide(Folder.Path("TrapellaSpi32.exe")).c_str(), FALSE);
@@ -264,7 +263,6 @@ TEST_P(PluginHelperTest, AHangingPluginIsEndedByEscOrSilenceAndTheNextDecodes) {
 }
 
 TEST(PluginHelperWidths, The64BitBuildBesideA32BitTwinIsTheOneUsed) {
-    if (sizeof(void*) != 8) GTEST_SKIP() << "the 64-bit edition's host";
     TempFolder folder;
     CopyFileW((TestFolder() + L"..\\..\\src\\TrapellaSpi64.exe").c_str(), ui::Wide(folder.Path("TrapellaSpi64.exe")).c_str(), FALSE);
     CopyFileW((Tree32() + L"src\\TrapellaSpi32.exe").c_str(), ui::Wide(folder.Path("TrapellaSpi32.exe")).c_str(), FALSE);
@@ -287,7 +285,6 @@ TEST(PluginHelperWidths, The64BitBuildBesideA32BitTwinIsTheOneUsed) {
 }
 
 TEST(PluginHelperWidths, TheBundledPluginsStayInTheProgram) {
-    if (sizeof(void*) != 8) GTEST_SKIP() << "the 64-bit edition's host";
     TempFolder folder;
     CopyFileW((TestPluginFolder() + L"tgood.spi").c_str(), ui::Wide(folder.Path("tgood.sph")).c_str(), FALSE);
     plugins::TSusiePlugIn host;

@@ -39,7 +39,6 @@ int DarkPixelsOnScreen(HWND label) {
 class ThirtyTwoBitNoteTest : public FormsTest {
 protected:
     void SetUp() override {
-        if (sizeof(void*) != 8) GTEST_SKIP() << "the 64-bit edition's note";
         const char* expect = std::getenv("TRAPELLA_EXPECT_32BIT");
         if (expect && std::string(expect) == "1") GTEST_SKIP() << "this machine runs 32-bit code";
     }
