@@ -192,13 +192,21 @@ HelperEnd PluginHelper::Call(Kind kind, const void* payload, std::uint32_t size,
     }
 }
 
-HelperEnd PluginHelper::Load(const std::wstring& path, LoadedMessage& loaded) {
+// A call whose answer is one fixed-size message: Answered with done filled, or how it ended.
+template <class Done>
+HelperEnd PluginHelper::Ask(Kind kind, const void* payload, std::uint32_t size, Kind answer, Done& done) {
     std::vector<std::uint8_t> reply;
-    const auto bytes = static_cast<std::uint32_t>(std::min<std::size_t>(path.size() * sizeof(wchar_t), MaxPayload));
-    const HelperEnd end = Call(Kind::Load, path.data(), bytes, Kind::Loaded, reply);
+    const HelperEnd end = Call(kind, payload, size, answer, reply);
     if (end != HelperEnd::Answered) return end;
-    if (reply.size() != sizeof loaded) return Lose(HelperEnd::Lost);
-    std::memcpy(&loaded, reply.data(), sizeof loaded);
+    if (reply.size() != sizeof done) return Lose(HelperEnd::Lost);
+    std::memcpy(&done, reply.data(), sizeof done);
+    return HelperEnd::Answered;
+}
+
+HelperEnd PluginHelper::Load(const std::wstring& path, LoadedMessage& loaded) {
+    const auto bytes = static_cast<std::uint32_t>(std::min<std::size_t>(path.size() * sizeof(wchar_t), MaxPayload));
+    if (const HelperEnd end = Ask(Kind::Load, path.data(), bytes, Kind::Loaded, loaded); end != HelperEnd::Answered)
+        return end;
     if (loaded.status == LoadStatus::Faulted) return Lose(HelperEnd::Faulted);
     return HelperEnd::Answered;
 }
@@ -228,12 +236,9 @@ HelperEnd PluginHelper::ShareData(HANDLE section, std::uint64_t bytes) {
     if (!DuplicateHandle(GetCurrentProcess(), section, process_, &theirs, FILE_MAP_READ | FILE_MAP_WRITE, FALSE, 0))
         return HelperEnd::Lost;
     const DataMessage request{reinterpret_cast<std::uintptr_t>(theirs), bytes};
-    std::vector<std::uint8_t> reply;
-    const HelperEnd end = Call(Kind::Data, &request, sizeof request, Kind::DataDone, reply);
-    if (end != HelperEnd::Answered) return end;
     DataDoneMessage done{};
-    if (reply.size() != sizeof done) return Lose(HelperEnd::Lost);
-    std::memcpy(&done, reply.data(), sizeof done);
+    if (const HelperEnd end = Ask(Kind::Data, &request, sizeof request, Kind::DataDone, done); end != HelperEnd::Answered)
+        return end;
     if (!done.mapped) return HelperEnd::Lost;  // too large for the helper's address space
     sharedSection_ = section;
     return HelperEnd::Answered;
@@ -241,12 +246,10 @@ HelperEnd PluginHelper::ShareData(HANDLE section, std::uint64_t bytes) {
 
 HelperEnd PluginHelper::Supported(std::uint32_t slot, int& result) {
     const SlotMessage request{slot};
-    std::vector<std::uint8_t> reply;
-    const HelperEnd end = Call(Kind::Supported, &request, sizeof request, Kind::SupportedDone, reply);
-    if (end != HelperEnd::Answered) return end;
     SupportedDoneMessage done{};
-    if (reply.size() != sizeof done) return Lose(HelperEnd::Lost);
-    std::memcpy(&done, reply.data(), sizeof done);
+    if (const HelperEnd end = Ask(Kind::Supported, &request, sizeof request, Kind::SupportedDone, done);
+        end != HelperEnd::Answered)
+        return end;
     if (!done.returned) return Lose(HelperEnd::Faulted);
     result = done.result;
     return HelperEnd::Answered;
@@ -282,12 +285,10 @@ HelperEnd PluginHelper::Picture(std::uint32_t slot, std::int64_t size, const std
 
 HelperEnd PluginHelper::Unload(std::uint32_t slot) {
     const SlotMessage request{slot};
-    std::vector<std::uint8_t> reply;
-    const HelperEnd end = Call(Kind::Unload, &request, sizeof request, Kind::UnloadDone, reply);
-    if (end != HelperEnd::Answered) return end;
     UnloadDoneMessage done{};
-    if (reply.size() != sizeof done) return Lose(HelperEnd::Lost);
-    std::memcpy(&done, reply.data(), sizeof done);
+    if (const HelperEnd end = Ask(Kind::Unload, &request, sizeof request, Kind::UnloadDone, done);
+        end != HelperEnd::Answered)
+        return end;
     return done.returned ? HelperEnd::Answered : Lose(HelperEnd::Faulted);
 }
 

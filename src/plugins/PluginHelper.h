@@ -58,6 +58,8 @@ public:
 private:
     HelperEnd Call(helper::Kind kind, const void* payload, std::uint32_t size, helper::Kind answer,
                    std::vector<std::uint8_t>& reply, const std::function<bool(int, int)>* progress = nullptr);
+    template <class Done>
+    HelperEnd Ask(helper::Kind kind, const void* payload, std::uint32_t size, helper::Kind answer, Done& done);
     HelperEnd Receive(class HelperWait& wait, helper::Header& header, std::vector<std::uint8_t>& payload);
     bool Write(const void* data, std::size_t size);
     HelperEnd Read(HelperWait& wait, void* data, std::size_t size);
