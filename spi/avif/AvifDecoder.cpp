@@ -8,7 +8,7 @@
 
 #include <avif/avif.h>
 
-#include "common/OverWhite.h"
+#include "core/OverWhite.h"
 #include "common/Placement.h"
 
 namespace spi {
@@ -93,7 +93,7 @@ void PlaceRows(const avifRGBImage& band, std::uint32_t bandTop, const Shown& sho
                std::uint8_t* rows, std::uint32_t from, std::uint32_t to) {
     const unsigned channels = avifRGBFormatChannelCount(band.format);
     const bool alpha = channels == 4;
-    const OverWhiteTable& white = OverWhiteTable::Get();
+    const core::OverWhiteTable& white = core::OverWhiteTable::Get();
     const std::ptrdiff_t step = place.Step();
     for (std::uint32_t y = from; y < to; ++y) {
         const std::uint8_t* in =

@@ -6,9 +6,7 @@ namespace spi {
 
 Result CheckSize(std::uint64_t width, std::uint64_t height, unsigned bitCount) {
     if (width == 0 || height == 0) return Result::BrokenData;
-    if (width > MaxSide || height > MaxSide) return Result::NoMemory;
-    const std::uint64_t stride = (width * bitCount + 31) / 32 * 4;
-    return stride * height > MaxPixelBytes ? Result::NoMemory : Result::Ok;
+    return core::WithinLimits(width, height, bitCount) ? Result::Ok : Result::NoMemory;
 }
 
 RowWriter::RowWriter(std::uint8_t* rows, const PictureFormat& format)

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/BandProgress.h"
+#include "core/PictureLimits.h"
+
 namespace spi {
 
 // The interface's result codes that the decoders produce.
@@ -16,9 +19,9 @@ enum class Result : int {
     NoMemory = 4,       // too large to hold, or the memory can't be had
 };
 
-// The same limits as the program's bitmaps: each side, and the whole block of rows.
-constexpr std::uint32_t MaxSide = 65500;
-constexpr std::uint64_t MaxPixelBytes = 512ull << 20;
+using core::BandRows;
+using core::MaxPixelBytes;
+using core::MaxSide;
 
 struct PaletteEntry {
     std::uint8_t Blue = 0, Green = 0, Red = 0, Reserved = 0;
@@ -33,7 +36,7 @@ struct PictureFormat {
     std::uint16_t XDpi = 0, YDpi = 0;  // the file's resolution, 0 when it has none
 
     // Bytes of one row padded to 4 bytes, and of all rows.
-    std::uint64_t Stride() const { return (std::uint64_t{Width} * BitCount + 31) / 32 * 4; }
+    std::uint64_t Stride() const { return core::RowBytes(Width, BitCount); }
     std::uint64_t Bytes() const { return Stride() * Height; }
 };
 
@@ -43,15 +46,12 @@ Result CheckSize(std::uint64_t width, std::uint64_t height, unsigned bitCount);
 
 // Where a decoder puts the picture. Called between the C libraries' calls: nothing here may
 // throw.
-class PictureSink {
+// Progress comes a band of rows at a time (core::ProgressSink).
+class PictureSink : public core::ProgressSink {
 public:
-    virtual ~PictureSink() = default;
     // Once the format is known: the block for Bytes() bytes of rows (bottom-up), or null when the
     // memory can't be had.
     virtual std::uint8_t* Rows(const PictureFormat& format) noexcept = 0;
-    // Before each band of rows, done out of total, and (total, total) at the end; false asks the
-    // decoder to stop.
-    virtual bool Progress(int done, int total) noexcept = 0;
 };
 
 // The rows of a picture as a decoder writes them: row y of the picture (0 the top) at
@@ -70,8 +70,5 @@ private:
     std::uint32_t height_;
     std::uint64_t rowBytes_;
 };
-
-// Bands of rows between progress reports.
-constexpr std::uint32_t BandRows = 64;
 
 }  // namespace spi

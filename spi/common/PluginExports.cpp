@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "plugins/SusieApi.h"
+#include "core/SusieApi.h"
 
 // Undecorated exports (the 32-bit link drops the @N of __stdcall with --kill-at).
 #define SPI_EXPORT extern "C" __declspec(dllexport)

@@ -9,7 +9,7 @@
 
 #include <libheif/heif.h>
 
-#include "common/OverWhite.h"
+#include "core/OverWhite.h"
 
 namespace spi {
 
@@ -106,7 +106,7 @@ struct Progress {
 void CopyRows(const std::uint8_t* pixels, std::size_t stride, bool alpha, bool premultiplied, std::uint8_t* rows,
               const PictureFormat& format, std::uint32_t from, std::uint32_t to) {
     const RowWriter writer(rows, format);
-    const OverWhiteTable& white = OverWhiteTable::Get();
+    const core::OverWhiteTable& white = core::OverWhiteTable::Get();
     for (std::uint32_t y = from; y < to; ++y) {
         const std::uint8_t* in = pixels + y * stride;
         std::uint8_t* out = writer.Row(y);

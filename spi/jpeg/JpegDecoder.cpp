@@ -10,8 +10,9 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "graphics/JpegLimits.h"
-#include "jpeg/ExifOrientation.h"
+#include "core/ExifOrientation.h"
+#include "core/JpegErrorManager.h"
+#include "core/JpegLimits.h"
 
 namespace spi {
 
@@ -19,14 +20,6 @@ namespace {
 
 // libjpeg is C: its errors longjmp back to the function that set the jump point, which holds
 // only plain data. Everything that must survive the jump lives in a Decoder made by the caller.
-
-struct Decoder;
-
-struct ErrorManager {
-    jpeg_error_mgr Pub;  // first, so the library's pointer is ours
-    std::jmp_buf Jump;
-    Decoder* Owner;
-};
 
 // The source hands over the whole file at once. When the library wants more, the file was cut
 // short: it gets an end marker, as from the library's own memory source, so the entropy decoder
@@ -38,7 +31,7 @@ struct Source {
 
 struct Decoder {
     jpeg_decompress_struct Cinfo;
-    ErrorManager Err;
+    core::JpegErrorManager Err;
     Source Input;
     jpeg_progress_mgr Monitor;
 
@@ -65,7 +58,6 @@ struct Decoder {
         std::memset(&Err, 0, sizeof Err);
         std::memset(&Input.Pub, 0, sizeof Input.Pub);
         std::memset(&Monitor, 0, sizeof Monitor);
-        Err.Owner = this;
     }
     ~Decoder() {
         delete[] Band;
@@ -75,14 +67,12 @@ struct Decoder {
     Decoder& operator=(const Decoder&) = delete;
 };
 
-[[noreturn]] void ErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->Jump, 1); }
-
 // Warnings (damaged data) are not reported; errors end in a result code. The warning that the
 // entropy decoder needed bits past the data marks where a cut-short file's rows stop being real;
 // before the data's end, that a scan's blocks are being made up.
 void EmitMessage(j_common_ptr cinfo, int level) {
     if (level >= 0 || cinfo->err->msg_code != JWRN_HIT_MARKER) return;
-    Decoder& d = *reinterpret_cast<ErrorManager*>(cinfo->err)->Owner;
+    Decoder& d = *static_cast<Decoder*>(reinterpret_cast<core::JpegErrorManager*>(cinfo->err)->Owner);
     if (!d.Input.Ended) {
         d.MadeUp.Warned(cinfo->err->msg_code);
     } else if (d.RowsWhole == UINT32_MAX) {
@@ -131,7 +121,7 @@ void Monitor(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) return;
     const auto dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (jpeglimits::TooManyScans(*dinfo)) ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
-    Decoder& d = *reinterpret_cast<ErrorManager*>(cinfo->err)->Owner;
+    Decoder& d = *static_cast<Decoder*>(reinterpret_cast<core::JpegErrorManager*>(cinfo->err)->Owner);
     if (d.MultiScan && !d.Output && !d.Input.Ended && !d.MadeUp.Row(*dinfo)) ERREXIT(cinfo, JERR_INPUT_EOF);
     if (!d.Sink) return;
     const std::uint64_t height = dinfo->output_height;  // rows as stored, whatever the orientation
@@ -189,7 +179,7 @@ void ReadHeader(Decoder& d, const std::uint8_t* data, std::size_t size) {
     jpeg_read_header(&d.Cinfo, TRUE);
     for (jpeg_saved_marker_ptr m = d.Cinfo.marker_list; m; m = m->next) {
         if (m->marker != JPEG_APP0 + 1) continue;
-        if (const int orientation = ExifOrientation(m->data, m->data_length); orientation != 0) {
+        if (const int orientation = core::ExifOrientation(m->data, m->data_length); orientation != 0) {
             d.Orientation = orientation;
             break;
         }
@@ -223,7 +213,7 @@ void ReadHeader(Decoder& d, const std::uint8_t* data, std::size_t size) {
     default: ERREXIT(&d.Cinfo, JERR_CONVERSION_NOTIMPL);
     }
     jpeg_calc_output_dimensions(&d.Cinfo);
-    const bool swap = SwapsSides(d.Orientation);
+    const bool swap = core::SwapsSides(d.Orientation);
     f.Width = swap ? d.Cinfo.output_height : d.Cinfo.output_width;
     f.Height = swap ? d.Cinfo.output_width : d.Cinfo.output_height;
     const std::uint16_t x = Dpi(d.Cinfo.X_density, d.Cinfo.density_unit);
@@ -233,8 +223,7 @@ void ReadHeader(Decoder& d, const std::uint8_t* data, std::size_t size) {
 }
 
 Result Header(Decoder& d, const std::uint8_t* data, std::size_t size) {
-    d.Cinfo.err = jpeg_std_error(&d.Err.Pub);
-    d.Err.Pub.error_exit = ErrorExit;
+    d.Cinfo.err = core::InstallJpegErrorManager(d.Err, &d);
     d.Err.Pub.emit_message = EmitMessage;
     if (setjmp(d.Err.Jump)) return Failure(d);
     ReadHeader(d, data, size);
@@ -263,7 +252,7 @@ void Place(const Decoder& d, const RowWriter& rows, std::uint32_t sy, std::uint3
     const std::uint32_t w = d.Cinfo.output_width, h = d.Cinfo.output_height;
     const std::ptrdiff_t p = d.Format.BitCount / 8;
     const auto s = static_cast<std::ptrdiff_t>(rows.Stride());
-    if (!SwapsSides(d.Orientation)) {
+    if (!core::SwapsSides(d.Orientation)) {
         for (std::uint32_t i = 0; i < count; ++i, ++sy, band += pitch) {
             std::uint8_t* start;
             std::ptrdiff_t step;  // from one stored pixel of the row to the next

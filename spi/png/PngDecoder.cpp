@@ -7,7 +7,7 @@
 
 #include <png.h>
 
-#include "common/OverWhite.h"
+#include "core/OverWhite.h"
 
 namespace spi {
 
@@ -55,17 +55,6 @@ void ReadData(png_structp png, png_bytep out, png_size_t length) {
     if (length > r->Size - r->Position) png_error(png, "unexpected end of data");
     std::memcpy(out, r->Data + r->Position, length);
     r->Position += length;
-}
-
-void CompositeRow(const std::uint8_t* bgra, std::uint8_t* bgr, std::uint32_t width) {
-    for (std::uint32_t x = 0; x < width; ++x, bgra += 4, bgr += 3) {
-        const unsigned a = bgra[3];
-        if (a == 255) {
-            bgr[0] = bgra[0], bgr[1] = bgra[1], bgr[2] = bgra[2];
-        } else {
-            bgr[0] = OverWhite(bgra[0], a), bgr[1] = OverWhite(bgra[1], a), bgr[2] = OverWhite(bgra[2], a);
-        }
-    }
 }
 
 std::uint16_t Dpi(png_uint_32 perMetre) {
@@ -117,8 +106,8 @@ void ChooseOutput(Reader& r) {
         // entries are composited over white here, once.
         for (int i = 0; i < count && i < f.Colours; ++i) {
             const unsigned a = alpha && i < alphaCount ? alpha[i] : 255u;
-            f.Palette[i] = PaletteEntry{OverWhite(palette[i].blue, a), OverWhite(palette[i].green, a),
-                                        OverWhite(palette[i].red, a), 0};
+            f.Palette[i] = PaletteEntry{core::OverWhite(palette[i].blue, a), core::OverWhite(palette[i].green, a),
+                                        core::OverWhite(palette[i].red, a), 0};
         }
     } else {
         f.BitCount = 24;
@@ -165,7 +154,7 @@ std::uint8_t* NewBytes(std::uint64_t count) noexcept {
 // Turns the alpha rows into the DIB's rows.
 void CompositeAll(const Reader& r) {
     const std::uint64_t alphaStride = std::uint64_t{r.Format.Width} * 4;
-    for (std::uint32_t y = 0; y < r.Format.Height; ++y) CompositeRow(r.Alpha + y * alphaStride, r.Rows.Row(y), r.Format.Width);
+    for (std::uint32_t y = 0; y < r.Format.Height; ++y) core::CompositeRowOverWhite(r.Alpha + y * alphaStride, r.Rows.Row(y), r.Format.Width);
 }
 
 [[noreturn]] void Stop(png_structp png, Reader& r, Result why) {
@@ -213,7 +202,7 @@ void OnRow(png_structp png, png_bytep row, png_uint_32 y, int) {
         return;
     }
     if (r.Channels == 4)
-        CompositeRow(row, r.Rows.Row(y), f.Width);
+        core::CompositeRowOverWhite(row, r.Rows.Row(y), f.Width);
     else
         std::memcpy(r.Rows.Row(y), row, png_get_rowbytes(png, r.Info));
     r.RowsDone = y + 1;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Encoders.h"
-#include "jpeg/ExifOrientation.h"
+#include "core/ExifOrientation.h"
 
 using spitest::Bytes;
 
@@ -52,9 +52,9 @@ TEST(ExifOrientation, ReadsTheTagInEitherByteOrder) {
         for (std::uint32_t value = 1; value <= 8; ++value) {
             SCOPED_TRACE(std::to_string(value) + (little ? " II" : " MM"));
             const Bytes block = Exif(little, {Width, Make, {0x0112, 3, 1, value}});
-            EXPECT_EQ(spi::ExifOrientation(block.data(), block.size()), int(value));
+            EXPECT_EQ(core::ExifOrientation(block.data(), block.size()), int(value));
             const Bytes made = spitest::ExifWithOrientation(int(value), little);
-            EXPECT_EQ(spi::ExifOrientation(made.data(), made.size()), int(value));
+            EXPECT_EQ(core::ExifOrientation(made.data(), made.size()), int(value));
         }
 }
 
@@ -86,8 +86,8 @@ TEST(ExifOrientation, AnythingOddMeansAsStoredAndNothingIsReadOutOfBounds) {
         SCOPED_TRACE(c.Name);
         // A copy of exactly the block's size, so reading past it shows under the sanitizers.
         const std::vector<std::uint8_t> exact(c.Block.begin(), c.Block.end());
-        EXPECT_EQ(spi::ExifOrientation(exact.data(), exact.size()), c.Expected);
+        EXPECT_EQ(core::ExifOrientation(exact.data(), exact.size()), c.Expected);
     }
-    EXPECT_EQ(spi::ExifOrientation(whole.data(), whole.size()), 6);
-    EXPECT_EQ(spi::ExifOrientation(nullptr, 0), 0);
+    EXPECT_EQ(core::ExifOrientation(whole.data(), whole.size()), 6);
+    EXPECT_EQ(core::ExifOrientation(nullptr, 0), 0);
 }

@@ -5,7 +5,8 @@
 
 #include <webp/decode.h>
 
-#include "common/OverWhite.h"
+#include "core/BandProgress.h"
+#include "core/OverWhite.h"
 
 namespace spi {
 
@@ -76,31 +77,6 @@ Result FirstFrame(const std::uint8_t* data, std::size_t size, const PictureForma
     return Result::BrokenData;  // no frame
 }
 
-void CompositeRow(const std::uint8_t* bgra, std::uint8_t* bgr, std::uint32_t width) {
-    const OverWhiteTable& table = OverWhiteTable::Get();
-    for (std::uint32_t x = 0; x < width; ++x, bgra += 4, bgr += 3) {
-        const std::uint8_t* over = table.At[bgra[3]];
-        bgr[0] = over[bgra[0]], bgr[1] = over[bgra[1]], bgr[2] = over[bgra[2]];
-    }
-}
-
-// Reports the start of each band of rows once the rows before it are done.
-class BandReports {
-public:
-    BandReports(PictureSink& sink, std::uint32_t total) : sink_(sink), total_(total) {}
-    // False when the sink asks to stop.
-    bool UpTo(std::uint32_t done) {
-        for (; next_ <= done && next_ < total_; next_ += BandRows)
-            if (!sink_.Progress(static_cast<int>(next_), static_cast<int>(total_))) return false;
-        return true;
-    }
-
-private:
-    PictureSink& sink_;
-    std::uint32_t total_;
-    std::uint32_t next_ = 0;
-};
-
 // The decoder's settings and its output, which stay ours: a picture the library allocates there
 // is freed here, after the decoder.
 struct Config {
@@ -163,7 +139,7 @@ Result DecodeFrame(const PictureFormat& canvas, const Frame& frame, PictureSink&
     const Incremental decoder(WebPIDecode(nullptr, 0, &config));
     if (!decoder.Get()) return Result::NoMemory;
 
-    BandReports progress(sink, canvas.Height);
+    core::BandProgress progress(sink, canvas.Height);
     if (!progress.UpTo(frame.Y)) return Result::Aborted;
     std::size_t piece =
         static_cast<std::size_t>(std::max<std::uint64_t>(SmallestPiece, frame.Size * RowsPerPiece / frame.Height));
@@ -186,7 +162,7 @@ Result DecodeFrame(const PictureFormat& canvas, const Frame& frame, PictureSink&
         if (frame.Alpha) {
             if (!haveRows && !takeRows()) return Result::NoMemory;
             for (std::uint32_t y = done; y < std::uint32_t(lastY); ++y)
-                CompositeRow(decoded + std::ptrdiff_t(y) * stride, rows.Row(frame.Y + y) + 3 * std::size_t{frame.X},
+                core::CompositeRowOverWhite(decoded + std::ptrdiff_t(y) * stride, rows.Row(frame.Y + y) + 3 * std::size_t{frame.X},
                              frame.Width);
         }
         done = static_cast<std::uint32_t>(lastY);
@@ -199,7 +175,7 @@ Result DecodeFrame(const PictureFormat& canvas, const Frame& frame, PictureSink&
     for (std::uint32_t y = done; y < frame.Height; ++y)
         std::memset(rows.Row(frame.Y + y) + 3 * std::size_t{frame.X}, 0xFF, 3 * std::size_t{frame.Width});
     if (!progress.UpTo(canvas.Height)) return Result::Aborted;  // the bands below the frame, white already
-    sink.Progress(static_cast<int>(canvas.Height), static_cast<int>(canvas.Height));
+    progress.End();
     return Result::Ok;
 }
 

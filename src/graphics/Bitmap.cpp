@@ -67,7 +67,7 @@ void TBitmap::CopyBlock() {
 }
 
 std::uint64_t TBitmap::StrideFor(int width, PixelFormat format) {
-    return ((static_cast<std::uint64_t>(width) * BitsPerPixel(format) + 31) / 32) * 4;
+    return core::RowBytes(static_cast<std::uint64_t>(width), static_cast<unsigned>(BitsPerPixel(format)));
 }
 
 void TBitmap::SetSize(int width, int height) {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/PictureLimits.h"
+
 namespace graphics {
 
 enum class PixelFormat { pf1bit = 1, pf4bit = 4, pf8bit = 8, pf16bit = 16, pf24bit = 24, pf32bit = 32 };
@@ -54,10 +56,9 @@ public:
     // The palette a new bitmap of a palette format starts with (on palette displays the ui layer
     // sets the system's halftone palette), so drawing into it keeps its colours.
     static std::vector<RGBQuad> DefaultPalette;
-    // The largest pixel block one bitmap may hold, so a hostile size fails instead of
-    // exhausting a 32-bit process.
-    static constexpr std::uint64_t MaxPixelBytes = 512ull << 20;
-    static constexpr int MaxSide = 65500;
+    // The largest pixel block and side one bitmap may hold: the plug-ins' limits.
+    static constexpr std::uint64_t MaxPixelBytes = core::MaxPixelBytes;
+    static constexpr int MaxSide = static_cast<int>(core::MaxSide);
 
     int Width() const { return width_; }
     int Height() const { return height_; }

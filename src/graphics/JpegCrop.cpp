@@ -4,9 +4,9 @@
 
 #include <jerror.h>
 
-#include "graphics/JpegErrors.h"
-#include "graphics/JpegLimits.h"
-#include "jpeg/ExifOrientation.h"
+#include "graphics/JpegFailure.h"
+#include "core/JpegLimits.h"
+#include "core/ExifOrientation.h"
 
 extern "C" {
 #include <transupp.h>
@@ -20,7 +20,7 @@ namespace {
 struct Crop {
     jpeg_decompress_struct src;
     jpeg_compress_struct dst;
-    jpeg::ErrorManager err;  // both objects', so one longjmp target serves them
+    core::JpegErrorManager err;  // both objects', so one longjmp target serves them
     jpeg_progress_mgr monitor;
     jpeg_transform_info transform;
     unsigned char* out = nullptr;
@@ -56,21 +56,18 @@ void CheckCoefficientsFitHuffman(Crop& c, jvirt_barray_ptr* coefficients) {
 // Returns false on a libjpeg error, or when the rectangle is off the grid or outside the
 // picture; c.out then holds whatever was written (to be freed).
 bool RunCrop(Crop& c, const std::uint8_t* data, std::size_t size, Rect rect) {
-    c.src.err = c.dst.err = jpeg::InstallErrorManager(c.err);
+    c.src.err = c.dst.err = core::InstallJpegErrorManager(c.err);
     jpeg_create_decompress(&c.src);
     jpeg_create_compress(&c.dst);
-    if (setjmp(c.err.jump)) return false;
+    if (setjmp(c.err.Jump)) return false;
     c.src.mem->max_memory_to_use = static_cast<long>(TBitmap::MaxPixelBytes);
     c.monitor.progress_monitor = LimitScans;
     c.src.progress = &c.monitor;
     jpeg_mem_src(&c.src, data, static_cast<unsigned long>(size));
     jcopy_markers_setup(&c.src, JCOPYOPT_ICC);
     jpeg_read_header(&c.src, TRUE);
-    // Elsewhere the library would move the rectangle onto the grid and widen it.
-    const int gridWidth = c.src.max_h_samp_factor * DCTSIZE, gridHeight = c.src.max_v_samp_factor * DCTSIZE;
-    if (rect.Left < 0 || rect.Top < 0 || rect.Width() <= 0 || rect.Height() <= 0 || rect.Left % gridWidth != 0 ||
-        rect.Top % gridHeight != 0 || rect.Right > static_cast<int>(c.src.image_width) ||
-        rect.Bottom > static_cast<int>(c.src.image_height))
+    if (!CutsOnGrid(rect, static_cast<int>(c.src.image_width), static_cast<int>(c.src.image_height),
+                    c.src.max_h_samp_factor * DCTSIZE, c.src.max_v_samp_factor * DCTSIZE))
         return false;
 
     c.transform.transform = JXFORM_NONE;
@@ -87,7 +84,7 @@ bool RunCrop(Crop& c, const std::uint8_t* data, std::size_t size, Rect rect) {
     jvirt_barray_ptr* srcCoefficients = jpeg_read_coefficients(&c.src);
     // A damaged file (data cut short, a corrupt segment) reads with warnings and made-up blocks,
     // which a decoder for showing fills in its own way: such a file is not cut as it stands.
-    if (c.err.pub.num_warnings > 0) return false;
+    if (c.err.Pub.num_warnings > 0) return false;
     jpeg_copy_critical_parameters(&c.src, &c.dst);
     jvirt_barray_ptr* dstCoefficients =
         jtransform_adjust_parameters(&c.src, &c.dst, srcCoefficients, &c.transform);
@@ -105,12 +102,12 @@ bool RunCrop(Crop& c, const std::uint8_t* data, std::size_t size, Rect rect) {
 
 std::optional<JpegLayout> ReadJpegLayout(const std::uint8_t* data, std::size_t size) {
     jpeg_decompress_struct src;
-    jpeg::ErrorManager err;
-    src.err = jpeg::InstallErrorManager(err);
+    core::JpegErrorManager err;
+    src.err = core::InstallJpegErrorManager(err);
     jpeg_create_decompress(&src);
     JpegLayout layout;
     bool read = false;
-    if (!setjmp(err.jump)) {
+    if (!setjmp(err.Jump)) {
         jpeg_mem_src(&src, data, static_cast<unsigned long>(size));
         jpeg_save_markers(&src, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&src, TRUE);
@@ -124,12 +121,17 @@ std::optional<JpegLayout> ReadJpegLayout(const std::uint8_t* data, std::size_t s
                 src.comp_info[i].v_samp_factor != src.max_v_samp_factor)
                 layout.Subsampled = true;
         for (jpeg_saved_marker_ptr m = src.marker_list; m && layout.Orientation == 0; m = m->next)
-            if (m->marker == JPEG_APP0 + 1) layout.Orientation = spi::ExifOrientation(m->data, m->data_length);
+            if (m->marker == JPEG_APP0 + 1) layout.Orientation = core::ExifOrientation(m->data, m->data_length);
         read = true;
     }
     jpeg_destroy_decompress(&src);
     if (!read) return std::nullopt;
     return layout;
+}
+
+bool CutsOnGrid(const Rect& rect, int width, int height, int gridWidth, int gridHeight) {
+    return rect.Left >= 0 && rect.Top >= 0 && rect.Width() > 0 && rect.Height() > 0 && rect.Right <= width &&
+           rect.Bottom <= height && rect.Left % gridWidth == 0 && rect.Top % gridHeight == 0;
 }
 
 std::vector<std::uint8_t> CropJpegLossless(const std::uint8_t* data, std::size_t size, Rect rect) {

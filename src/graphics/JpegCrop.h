@@ -20,6 +20,11 @@ struct JpegLayout {
     int Orientation = 0;      // 0 without an Exif block, else 1..8
 };
 
+// A cut the file allows without decoding: the rectangle not empty, its top left on the block grid
+// (elsewhere the library would move it onto the grid and widen it) and the whole of it inside
+// the picture as stored.
+bool CutsOnGrid(const Rect& rect, int width, int height, int gridWidth, int gridHeight);
+
 // The layout from the file's headers; none for data libjpeg cannot read as a JPEG.
 std::optional<JpegLayout> ReadJpegLayout(const std::uint8_t* data, std::size_t size);
 

@@ -16,8 +16,8 @@
 #include "graphics/ByteSource.h"
 #include "graphics/GreyPalette.h"
 #include "graphics/JpegDcPicture.h"
-#include "graphics/JpegErrors.h"
-#include "graphics/JpegLimits.h"
+#include "graphics/JpegFailure.h"
+#include "core/JpegLimits.h"
 #include "graphics/PreviewSize.h"
 
 namespace graphics {
@@ -34,7 +34,7 @@ constexpr std::size_t ScanWindowBytes = 512 * 1024;
 // local of the function that calls setjmp.
 struct Decompressor {
     jpeg_decompress_struct cinfo;
-    jpeg::ErrorManager err;
+    core::JpegErrorManager err;
     jpeg_source_mgr src;
     ByteSource* file;
     std::uint64_t next;    // where the next chunk starts
@@ -130,15 +130,15 @@ bool ReadDcPreview(Decompressor& d, const jpegdc::Frame& frame, TBitmap& picture
 enum class Outcome { Decoded, Failed, DcRefused };
 
 // Drives the library. Holds no object with a destructor: a library error longjmps back here.
-// After a failure, the library's message number is in d.err.pub.msg_code, or d.failure is set.
+// After a failure, the library's message number is in d.err.Pub.msg_code, or d.failure is set.
 // With a box, the picture comes at the smallest of the library's scales 1/8 ... 8/8 that still
 // covers the size it is shown at in that box: the inverse DCT does the reduction. At 1/8, the DC
 // coefficients alone make the picture where they can (tryDc): DcRefused where they could not,
 // to be decoded again by the library.
 Outcome Decompress(Decompressor& d, PictureSize box, bool tryDc, TBitmap& picture, PictureSize& full) {
-    d.cinfo.err = jpeg::InstallErrorManager(d.err);
-    d.err.pub.emit_message = EmitMessage;
-    if (setjmp(d.err.jump)) {
+    d.cinfo.err = core::InstallJpegErrorManager(d.err);
+    d.err.Pub.emit_message = EmitMessage;
+    if (setjmp(d.err.Jump)) {
         jpeg_destroy_decompress(&d.cinfo);
         return Outcome::Failed;
     }

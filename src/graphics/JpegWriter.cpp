@@ -10,7 +10,7 @@
 #include <jpeglib.h>
 
 #include "base/Exception.h"
-#include "graphics/JpegErrors.h"
+#include "graphics/JpegFailure.h"
 #include "graphics/PixelRows.h"
 
 namespace graphics {
@@ -62,16 +62,16 @@ void TermDestination(j_compress_ptr cinfo) {
 // it is a local of the function that calls setjmp.
 struct Compressor {
     jpeg_compress_struct cinfo;
-    jpeg::ErrorManager err;
+    core::JpegErrorManager err;
     Destination dest;
 };
 
 // Drives the library. Holds no object with a destructor: a library error longjmps back here.
 // wide holds Width() 32-bit pixels, rgb 3 * Width() bytes. Returns false after an error, the
-// library's message number in c.err.pub.msg_code.
+// library's message number in c.err.Pub.msg_code.
 bool Compress(Compressor& c, const TBitmap& bitmap, std::uint32_t* wide, JSAMPLE* rgb) {
-    c.cinfo.err = jpeg::InstallErrorManager(c.err);
-    if (setjmp(c.err.jump)) {
+    c.cinfo.err = core::InstallJpegErrorManager(c.err);
+    if (setjmp(c.err.Jump)) {
         jpeg_destroy_compress(&c.cinfo);
         return false;
     }

@@ -10,7 +10,7 @@
 #include "graphics/Bitmap.h"
 #include "plugins/PluginCalls.h"
 #include "plugins/PluginHelper.h"
-#include "plugins/SusieApi.h"
+#include "core/SusieApi.h"
 #include "ui/PreviewDecoder.h"
 
 namespace plugins {

@@ -15,7 +15,7 @@
 #include "EarlyRows.h"
 #include "plugins/FaultGuard.h"
 #include "plugins/HelperProtocol.h"
-#include "plugins/SusieApi.h"
+#include "core/SusieApi.h"
 
 using namespace plugins;
 using namespace plugins::helper;

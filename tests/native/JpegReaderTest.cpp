@@ -15,7 +15,7 @@
 #include "JpegFiles.h"
 #include "base/Exception.h"
 #include "graphics/Bitmap.h"
-#include "graphics/JpegLimits.h"
+#include "core/JpegLimits.h"
 #include "graphics/JpegReader.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TinyFormat.h"
-#include "plugins/SusieApi.h"
+#include "core/SusieApi.h"
 
 // An undecorated export (the 32-bit link adds --kill-at to drop the @N of __stdcall).
 #define TEST_SPI_EXPORT extern "C" __declspec(dllexport)

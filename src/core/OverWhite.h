@@ -3,7 +3,7 @@
 // alpha. The rounding is (value × alpha + 255 × (255 − alpha) + 127) / 255.
 #include <cstdint>
 
-namespace spi {
+namespace core {
 
 // One value over white at an alpha.
 std::uint8_t OverWhite(unsigned value, unsigned alpha);
@@ -15,4 +15,7 @@ struct OverWhiteTable {
     static const OverWhiteTable& Get();
 };
 
-}  // namespace spi
+// A row of B, G, R, A pixels as B, G, R over white.
+void CompositeRowOverWhite(const std::uint8_t* bgra, std::uint8_t* bgr, std::uint32_t width);
+
+}  // namespace core

@@ -1,8 +1,8 @@
-#include "jpeg/ExifOrientation.h"
+#include "core/ExifOrientation.h"
 
 #include <cstring>
 
-namespace spi {
+namespace core {
 
 namespace {
 
@@ -60,4 +60,4 @@ int ExifOrientation(const std::uint8_t* payload, std::size_t size) {
     return 1;
 }
 
-}  // namespace spi
+}  // namespace core
