@@ -18,7 +18,9 @@
 #include <webp/decode.h>
 
 #include "Encoders.h"
+#include "GifFiles.h"
 #include "WebpFiles.h"
+#include "gif/GifDecoder.h"
 #include "jpeg/JpegDecoder.h"
 #include "png/PngDecoder.h"
 #include "webp/WebpDecoder.h"
@@ -300,6 +302,39 @@ void CopyRows12MP(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * WebpPixels);
 }
 
+// GIF at 12 megapixels: the photo's grey values as pixel values under a map of 256 colours, as
+// an LZW encoder that never clears writes them, and as codes of one pixel each (the most codes a
+// picture can have: the bit reader's hardest case). The floor: one copy of the 8-bit rows.
+enum GifKind { GifCompressed, GifLiterals };
+
+const Bytes& Gif(GifKind kind) {
+    static const std::array<Bytes, 2> files = [] {
+        GifPicture p;
+        p.Width = WebpWidth, p.Height = WebpHeight, p.GlobalMap = GifMap(8);
+        GifFrame f;
+        f.Width = WebpWidth, f.Height = WebpHeight, f.Pixels = PhotoSamples(1, WebpWidth, WebpHeight);
+        p.Frames.push_back(f);
+        const Bytes literals = WriteGif(p);
+        p.Frames[0].Data = DeferredClearData(8, f.Pixels);
+        return std::array<Bytes, 2>{WriteGif(p), literals};
+    }();
+    return files[kind];
+}
+
+void OurGif12MP(benchmark::State& state) { Decode(state, Gif(GifCompressed), spi::DecodeGif, WebpPixels); }
+void OurGifOnePixelCodes12MP(benchmark::State& state) { Decode(state, Gif(GifLiterals), spi::DecodeGif, WebpPixels); }
+
+void CopyGifRows12MP(benchmark::State& state) {
+    const std::size_t bytes = std::size_t((WebpWidth + 3) / 4 * 4) * WebpHeight;
+    std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * WebpPixels);
+}
+
 BENCHMARK(OurJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibjpegAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurJpegProgressive)->Unit(benchmark::kMillisecond);
@@ -315,6 +350,9 @@ BENCHMARK(LibwebpAloneLossyWithAlpha12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurWebpLossless12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibwebpAloneLossless12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyRows12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurGif12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurGifOnePixelCodes12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyGifRows12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurJpegProgressive16000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OurJpegHostileScans16000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(CopyRows16000)->Unit(benchmark::kMillisecond)->Iterations(3);

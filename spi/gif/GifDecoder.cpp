@@ -7,6 +7,8 @@
 
 #include <gif_lib.h>
 
+#include "core/BandProgress.h"
+#include "gif/GifDataBlocks.h"
 #include "gif/GifLzw.h"
 
 namespace spi {
@@ -199,29 +201,6 @@ Result Prepare(Source& source, GifHandle& handle, Layout& l) {
     return CheckSize(f.Width, f.Height, f.BitCount);
 }
 
-// The frame's data blocks, for the LZW decoder: the first as DGifGetCode gave it, then each
-// following one, up to the terminator and never past it.
-struct Blocks {
-    GifFileType* Gif = nullptr;
-    GifByteType* First = nullptr;
-    bool Ended = false;
-};
-
-bool NextBlock(void* context, const std::uint8_t*& data, std::size_t& size) {
-    Blocks& b = *static_cast<Blocks*>(context);
-    if (b.Ended) return false;
-    GifByteType* block = b.First;
-    b.First = nullptr;
-    if (!block && DGifGetCodeNext(b.Gif, &block) == GIF_ERROR) block = nullptr;
-    if (!block) {  // the terminator, or data that fails
-        b.Ended = true;
-        return false;
-    }
-    data = block + 1;
-    size = block[0];
-    return true;
-}
-
 struct Pass {
     std::uint32_t First, Step;
 };
@@ -280,20 +259,14 @@ void PlaceRow(const Layout& l, const RowWriter& rows, std::uint32_t y, const std
 // Progress goes to the sink in rows of the screen at the start of each band.
 class Progress {
 public:
-    Progress(PictureSink& sink, std::uint32_t height, std::uint64_t calls) : sink_(sink), height_(height), calls_(calls) {}
+    Progress(PictureSink& sink, std::uint32_t height, std::uint64_t calls) : bands_(sink, height), height_(height), calls_(calls) {}
     // Before the row call numbered done; false when the sink asks to stop.
-    bool Before(std::uint64_t done) {
-        const std::uint64_t rows = calls_ ? height_ * done / calls_ : 0;
-        for (; next_ <= rows && next_ < height_; next_ += BandRows)
-            if (!sink_.Progress(static_cast<int>(next_), static_cast<int>(height_))) return false;
-        return true;
-    }
-    void End() { sink_.Progress(static_cast<int>(height_), static_cast<int>(height_)); }
+    bool Before(std::uint64_t done) { return bands_.UpTo(calls_ ? height_ * done / calls_ : 0); }
+    void End() { bands_.End(); }
 
 private:
-    PictureSink& sink_;
+    core::BandProgress bands_;
     std::uint64_t height_, calls_;
-    std::uint64_t next_ = 0;
 };
 
 }  // namespace
@@ -334,13 +307,13 @@ Result DecodeGif(const std::uint8_t* data, std::size_t size, PictureSink& sink) 
     if (!progress.Before(0)) return Result::Aborted;
     // giflib reads the records; the pixels come from our own LZW decoder, which walks each code's
     // string once where giflib walks it twice.
-    Blocks blocks{gif.get()};
+    GifDataBlocks blocks{gif.get()};
     int codeSize = 0;
     if (calls && DGifGetCode(gif.get(), &codeSize, &blocks.First) == GIF_ERROR) return Failure(gif.get());
     blocks.Ended = !blocks.First;  // a frame of no data at all
     std::unique_ptr<GifLzw> lzw;
     if (calls) {
-        lzw.reset(new (std::nothrow) GifLzw(codeSize, NextBlock, &blocks));
+        lzw.reset(new (std::nothrow) GifLzw(codeSize, GifDataBlocks::Next, &blocks));
         if (!lzw) return Result::NoMemory;
         if (!lzw->Valid()) return Result::BrokenData;
     }

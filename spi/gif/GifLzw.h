@@ -30,19 +30,26 @@ public:
 
 private:
     static constexpr int MaxCodes = 4096;
-    void Reset();
-    bool Code(unsigned& code);
+
+    // What every code reads and changes. Row keeps both in locals while it decodes and puts them
+    // back when it returns: its pixel stores are bytes, which may alias anything, so fields
+    // reached through this would be read again from memory after each one.
+    struct BitReader {
+        const std::uint8_t* Block = nullptr;
+        std::size_t Left = 0;  // bytes of the block not yet taken
+        std::uint32_t Bits = 0;
+        int Count = 0;  // of Bits
+    };
+    struct CodeTable {
+        unsigned Width = 0, Next = 0, Previous = 0;
+        bool HasPrevious = false;
+    };
 
     NextBlock next_;
     void* context_;
-    const std::uint8_t* block_ = nullptr;
-    std::size_t left_ = 0;  // bytes of the block not yet taken
-    std::uint32_t bits_ = 0;
-    int bitCount_ = 0;
-
-    unsigned clear_ = 0, minimumWidth_ = 0;
-    unsigned width_ = 0, nextCode_ = 0, previous_ = 0;
-    bool hasPrevious_ = false;
+    BitReader reader_;
+    unsigned clear_ = 0;
+    CodeTable table_, afterClear_;  // afterClear_: the table as a clear code leaves it
     std::uint16_t prefix_[MaxCodes];
     std::uint8_t suffix_[MaxCodes];
     std::uint8_t first_[MaxCodes];

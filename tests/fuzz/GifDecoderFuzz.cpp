@@ -14,6 +14,7 @@
 
 #include "DecoderChecks.h"
 #include "common/Picture.h"
+#include "gif/GifDataBlocks.h"
 #include "gif/GifDecoder.h"
 #include "gif/GifLzw.h"
 
@@ -108,29 +109,6 @@ GifFileType* FirstFrame(Memory& m) {
     return nullptr;
 }
 
-// The frame's blocks as the plug-in feeds them: the first from DGifGetCode, then each following
-// one, never past the terminator.
-struct Blocks {
-    GifFileType* Gif = nullptr;
-    GifByteType* First = nullptr;
-    bool Ended = false;
-};
-
-bool NextBlock(void* context, const std::uint8_t*& data, std::size_t& size) {
-    auto& b = *static_cast<Blocks*>(context);
-    if (b.Ended) return false;
-    GifByteType* block = b.First;
-    b.First = nullptr;
-    if (!block && DGifGetCodeNext(b.Gif, &block) == GIF_ERROR) block = nullptr;
-    if (!block) {
-        b.Ended = true;
-        return false;
-    }
-    data = block + 1;
-    size = block[0];
-    return true;
-}
-
 // The first frame's rows through giflib's line decoder and through ours, each from its own
 // reading of the data, compared as long as both read whole rows. Ours may stop where giflib goes
 // on only at a code the table does not hold (giflib makes up a string for it).
@@ -141,11 +119,11 @@ void CompareWithGiflib(const std::uint8_t* data, std::size_t size) {
     if (b) {
         const int width = a->Image.Width;
         const int rows = std::min(a->Image.Height, (1 << 20) / width + 1);  // a few MB of work at most
-        Blocks blocks{b};
+        spi::GifDataBlocks blocks{b};  // fed as the plug-in feeds its decoder
         int codeSize = 0;
         if (DGifGetCode(b, &codeSize, &blocks.First) != GIF_ERROR) {
             blocks.Ended = !blocks.First;
-            auto lzw = std::make_unique<spi::GifLzw>(codeSize, NextBlock, &blocks);
+            auto lzw = std::make_unique<spi::GifLzw>(codeSize, spi::GifDataBlocks::Next, &blocks);
             std::vector<std::uint8_t> line(static_cast<std::size_t>(width)), mine(line.size());
             for (int y = 0; y < rows; ++y) {
                 if (DGifGetLine(a, line.data(), width) == GIF_ERROR) break;
