@@ -12,12 +12,4 @@ bool IsLogoFile(std::string_view fileName) {
     return base::EqualsIgnoringAsciiCase(ext, ".SYS") || base::EqualsIgnoringAsciiCase(ext, ".BMP");
 }
 
-SaveFormat SaveFormatFor(std::string_view fileName) {
-    const std::string ext = base::ExtensionPart(fileName);
-    if (base::EqualsIgnoringAsciiCase(ext, ".JPG") || base::EqualsIgnoringAsciiCase(ext, ".JPEG"))
-        return SaveFormat::Jpeg;
-    if (base::EqualsIgnoringAsciiCase(ext, ".PNG")) return SaveFormat::Png;
-    return SaveFormat::Bmp;
-}
-
 }  // namespace app

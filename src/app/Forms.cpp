@@ -11,7 +11,7 @@ void CreateForms() {
     ui::Application->CreateForm(Form1);
     ui::Application->CreateForm(Form2, *Form1);  // beside it, cutting its picture
     ui::Application->CreateForm(Form3);
-    ui::Application->CreateForm(Form4);
+    ui::Application->CreateForm(Form4, Form1->Shown);  // showing its picture
 }
 
 void DestroyForms() {

@@ -1,5 +1,4 @@
 // The load command: the open dialog, a dropped or named file, and what comes after a decode.
-#include <algorithm>
 #include <utility>
 
 #include "app/FileNames.h"
@@ -46,14 +45,8 @@ void TForm1::LoadPicture(const std::string& name) {
         TellFaultedPlugIns();
         return;
     }
-    FullSizeBitmap->Assign(picture);  // both show one pixel block until either changes
-    displayed.Take(std::move(picture));
-    PictureFileName = name;
-    shownFile_.reset();  // a bitmap file is never a JPEG
-    if (!logo)
-        if (const std::optional<FileStamp> stamp = StampOf(name)) shownFile_ = ShownFile{name, *stamp};
-    SetClientWidth(Image1->Width() + Scale(PanelWidth));
-    SetClientHeight(std::max(PanelEx1->Height(), Image1->Height()));
+    Shown.ShowNew(std::move(picture), name, logo);
+    FitToPicture(false);
     Image2->Picture().SetPalette(displayed.Palette());
     Form2->PictureChanged();
     TellFaultedPlugIns();

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/FileNames.h"
+#include "app/SaveFormats.h"
 #include "graphics/Bitmap.h"
 #include "graphics/JpegCrop.h"
 

@@ -1,5 +1,6 @@
 // Saves that cut the shown JPEG file without decoding it: the file's size and time are
-// remembered at the load, its layout read when first asked, and the file read again at save time.
+// remembered at the load and its layout read when first asked (view::ShownPicture), and the file
+// read again at save time.
 #include "app/LosslessRule.h"
 #include "app/Unit1.h"
 #include "cutout/Unit2.h"
@@ -26,45 +27,19 @@ bool SameAsShown(const std::vector<std::uint8_t>& cut, const graphics::TBitmap& 
 
 }  // namespace
 
-const graphics::JpegLayout* TForm1::ShownJpegLayout() {
-    if (!shownFile_) return nullptr;
-    if (!shownFile_->LayoutRead) {
-        shownFile_->LayoutRead = true;
-        try {
-            if (StampOf(shownFile_->Path) == shownFile_->Stamp) {
-                const std::vector<std::uint8_t> file = ReadWholeFile(shownFile_->Path);
-                shownFile_->Layout = graphics::ReadJpegLayout(file.data(), file.size());
-            }
-        } catch (const ::base::Exception&) {
-            // Unreadable now: its saves are encoded from the picture, as for any other file.
-        }
-    }
-    return shownFile_->Layout ? &*shownFile_->Layout : nullptr;
-}
-
-bool TForm1::ShownUnscaled() const {
-    const graphics::TBitmap& shown = Image1->Picture();
-    return !Image1->ShowsView() && !shown.Empty() && shown.ConstBits() == FullSizeBitmap->ConstBits();
-}
-
-std::optional<std::pair<int, int>> TForm1::JpegGrid() {
-    if (!ShownUnscaled()) return std::nullopt;
-    const graphics::JpegLayout* layout = ShownJpegLayout();
-    if (!layout) return std::nullopt;
-    return std::pair{layout->GridWidth, layout->GridHeight};
-}
-
 std::optional<std::vector<std::uint8_t>> TForm1::LosslessCutout(const std::string& name) {
     // The cheap questions first: the file is read only for a JPEG name of a picture at 100 %.
-    if (app::SaveFormatFor(name) != app::SaveFormat::Jpeg || !ShownUnscaled()) return std::nullopt;
-    const graphics::JpegLayout* layout = ShownJpegLayout();
+    if (app::SaveFormatFor(name) != app::SaveFormat::Jpeg || !Shown.Unscaled()) return std::nullopt;
+    const graphics::JpegLayout* layout = Shown.JpegLayout();
     const graphics::TBitmap& shown = Image1->Picture();
     const app::LosslessQuestion question{layout, true, shown.Width(), shown.Height(), Form2->CutoutRect(),
                                          app::SaveFormat::Jpeg};
-    if (!app::SavesLosslessly(question) || StampOf(shownFile_->Path) != shownFile_->Stamp) return std::nullopt;
+    if (!app::SavesLosslessly(question)) return std::nullopt;
+    const view::ShownPicture::File& shownFile = *Shown.ShownFile();  // a JPEG layout was read from it
+    if (StampOf(shownFile.Path) != shownFile.Stamp) return std::nullopt;
     try {
-        const std::vector<std::uint8_t> file = ReadWholeFile(shownFile_->Path);
-        if (file.size() != shownFile_->Stamp.Size) return std::nullopt;  // changed while read
+        const std::vector<std::uint8_t> file = ReadWholeFile(shownFile.Path);
+        if (file.size() != shownFile.Stamp.Size) return std::nullopt;  // changed while read
         std::vector<std::uint8_t> cut = graphics::CropJpegLossless(file.data(), file.size(), question.Cutout);
         if (!SameAsShown(cut, Form2->Capture(), layout->Subsampled)) return std::nullopt;
         return cut;

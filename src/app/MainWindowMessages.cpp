@@ -2,7 +2,7 @@
 // during the start-up scan.
 #include <utility>
 
-#include "app/RememberedState.h"
+#include "app/SettingsKeeper.h"
 #include "app/Unit1.h"
 #include "ui/Win.h"
 

@@ -21,6 +21,8 @@ void TForm1::ShowSaveNote(const std::string& text) {
     quickSaveNote_->ShowBelow(Form2->Left(), Form2->Top() + Form2->Height() + 2, Form2->Top(), text, NoteMilliseconds);
 }
 
+std::string TForm1::LosslessSaveNote(const std::string& fileName) { return "無劣化で保存しました: " + fileName; }
+
 void TForm1::QuickSave() {
     if (LastSaveName.empty() || PictureFileName.empty()) return Button2Click(this);
     const BusyCursor busy;
@@ -32,7 +34,7 @@ void TForm1::QuickSave() {
     for (int attempt = 1; attempt <= MostQuickSaveAttempts; ++attempt) {
         const std::string name = app::QuickSaveName(stem, width, height, extension, attempt);
         if (FileExists(folder + name) || !WriteNewFile(folder + name, data)) continue;
-        ShowSaveNote(lossless ? "無劣化で保存しました: " + name : name);
+        ShowSaveNote(lossless ? LosslessSaveNote(name) : name);
         return;
     }
     throw base::Exception(

@@ -1,11 +1,8 @@
 // The save command: the save dialog, and the cut-out encoded in the format its name asks for.
-#include "app/FileNames.h"
+#include "app/SaveFormats.h"
 #include "base/PathParts.h"
 #include "app/Unit1.h"
 #include "cutout/Unit2.h"
-#include "graphics/BmpWriter.h"
-#include "graphics/JpegWriter.h"
-#include "graphics/PngWriter.h"
 #include "ui/BusyCursor.h"
 #include "ui/Files.h"
 
@@ -20,23 +17,14 @@ void TForm1::Button2Click(TComponent*) {
     LastSaveName = name;
 }
 
-static std::vector<std::uint8_t> Encode(const graphics::TBitmap& capture, app::SaveFormat format) {
-    switch (format) {
-    case app::SaveFormat::Jpeg: return graphics::WriteJpeg(capture);
-    case app::SaveFormat::Png: return graphics::WritePng(capture);
-    case app::SaveFormat::Bmp: break;
-    }
-    return graphics::WriteBmp(capture);
-}
-
 std::vector<std::uint8_t> TForm1::EncodeCutout(const std::string& name) {
-    return Encode(Form2->Capture(), app::SaveFormatFor(name));
+    return app::SaveFormatEntryFor(name).Encode(Form2->Capture());
 }
 
 void TForm1::SaveCutout(const std::string& name) {
     if (std::optional<std::vector<std::uint8_t>> lossless = LosslessCutout(name)) {
         WriteFileReplacing(name, *lossless);
-        ShowSaveNote("無劣化で保存しました: " + base::FileNamePart(name));
+        ShowSaveNote(LosslessSaveNote(base::FileNamePart(name)));
         return;
     }
     WriteFileReplacing(name, EncodeCutout(name));

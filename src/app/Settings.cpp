@@ -1,9 +1,12 @@
 #include "app/Settings.h"
 
 #include <charconv>
+#include <limits>
 
+#include "app/SaveFormats.h"
 #include "base/Numbers.h"
 #include "cutout/SizeRule.h"
+#include "zoom/ZoomSize.h"
 
 namespace app {
 
@@ -85,12 +88,13 @@ Settings ReadSettings(const SettingsText& text) {
         s.CutoutSize = size;
     }
     s.Snap = Flag(text, "Cutout", "Snap").value_or(false);
-    s.ZoomPercent = Integer(text, "Zoom", "Percent", 10, 200).value_or(100);
+    s.ZoomPercent = Integer(text, "Zoom", "Percent", zoom::MinPercent, zoom::MaxPercent).value_or(100);
     s.Smooth = Flag(text, "Zoom", "Smooth").value_or(false);
     s.OpenFolder = FolderIn(text, "OpenDialog");
     s.OpenType = text.Get("OpenDialog", "Type").value_or("");
     s.SaveFolder = FolderIn(text, "SaveDialog");
-    s.SaveType = Integer(text, "SaveDialog", "Type", 1, 16).value_or(1);
+    s.SaveType = SaveTypeOrFirst(
+        Integer(text, "SaveDialog", "Type", std::numeric_limits<int>::min(), std::numeric_limits<int>::max()).value_or(1));
     return s;
 }
 

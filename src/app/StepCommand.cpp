@@ -7,7 +7,6 @@
 #include "ui/Application.h"
 #include "ui/Files.h"
 #include "ui/Win.h"
-#include "zoom/Unit4.h"
 
 #include <shlwapi.h>
 
@@ -35,5 +34,5 @@ void TForm1::StepPicture(bool forward) {
     PictureFileName = folder + *next;  // a file that fails to open is still the place to go on from
     LoadPicture(PictureFileName);
     // Stepping keeps the magnification on show, as a change of the slider would.
-    if (Form4->TrackBar1->Position() != 100) Form4->TrackBar1Change(Form4->TrackBar1.get());
+    if (Shown.ChosenPercent() != 100) Shown.ShowAgain();
 }

@@ -2,6 +2,8 @@
 #include "app/Forms.h"
 #include "app/RememberedState.h"
 #include "app/SettingsFile.h"
+#include "app/SettingsKeeper.h"
+#include "app/StartShift.h"
 #include "app/Unit1.h"
 #include "cutout/Unit2.h"
 #include "ui/Application.h"
@@ -18,7 +20,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (created) {
         // Shift held at start: the designed start, whatever the settings file says; a fresh file
         // is written at the end.
-        const bool fresh = GetAsyncKeyState(VK_SHIFT) < 0;
+        app::StartShift shift;
+        const bool fresh = shift.HeldAtStart();
         const std::string path = app::SettingsPath();
         bool unreadable = false;
         std::optional<app::SettingsText> text = fresh ? std::nullopt : app::ReadSettingsFile(path, &unreadable);
@@ -30,7 +33,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             if (settings.MainMaximised) ShowWindow(Form1->Handle(), SW_SHOWMAXIMIZED);
         }
         app::SettingsKeeper keeper(path, text.value_or(app::SettingsText{}), fresh, !unreadable);
-        if (!fresh) keeper.UndoOnLateShift(designed, designedCaption);
+        shift.WatchLate(keeper, designed, designedCaption);
         app::TheSettingsKeeper = &keeper;
         if (const std::string file = app::FirstFileArgument(GetCommandLineW()); !file.empty())
             Form1->OpenAtStart(file);

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/AboutSettings.h"
+#include "app/BuildInfo.h"
 #include "app/PluginFolder.h"
-#include "app/RememberedState.h"
+#include "app/SaveFormats.h"
+#include "app/SettingsKeeper.h"
 #include "cutout/Unit2.h"
 #include "ui/Seam.h"
 #include "ui/Win.h"
@@ -23,6 +24,7 @@ TForm1::TForm1()
     Image1 = std::make_unique<TImage>(*this, 0, 0, 0, 0);
     Image1->AutoSize = true;
     Image1->OnResize = [this] { UpdateScrollBars(); };
+    Shown.Attach(*Image1, [this] { PictureRescaled(); });
 
     PanelEx1 = std::make_unique<TPanel>(*this, 608 - PanelWidth, 0, PanelWidth, DesignClientHeight);
     Image2 = std::make_unique<TImage>(*PanelEx1, 16, 16, 192, 144);
@@ -54,7 +56,7 @@ TForm1::TForm1()
     Label8->OnClick = [this](TComponent* s) { Label8Click(s); };
 
     SetOpenFilter(app::OpenFilterEntries({}));
-    SaveDialog.Filter = "JPEGファイル(*.JPG)|*.JPG|ビットマップファイル(*.BMP)|*.BMP|PNG ファイル(*.PNG)|*.PNG";
+    SaveDialog.Filter = app::FilterText(app::SaveFilterEntries());
     SaveDialog.DefaultExt = "JPG";
     SusiePlugIn = std::make_unique<plugins::TSusiePlugIn>();
     DragAcceptFiles(Handle(), TRUE);
@@ -122,10 +124,20 @@ void TForm1::AlignControls() {
 }
 
 void TForm1::FormDpiChanged() {
-    if (!FullSizeBitmap || FullSizeBitmap->Empty()) return AlignControls();
-    SetClientWidth(Image1->Width() + Scale(PanelWidth));
-    SetClientHeight(std::max(Image1->Height(), Scale(DesignClientHeight)));
+    if (FullSizeBitmap && !FullSizeBitmap->Empty()) FitToPicture(true);
     AlignControls();
+}
+
+void TForm1::FitToPicture(bool mayGetLower) {
+    SetClientWidth(Image1->Width() + Scale(PanelWidth));
+    // The side panel fills the client area: as tall as the window is now.
+    SetClientHeight(std::max(Image1->Height(), mayGetLower ? Scale(DesignClientHeight) : PanelEx1->Height()));
+}
+
+void TForm1::PictureRescaled() {
+    FitToPicture(true);
+    Image2->Picture().SetPalette(Image1->Shown().Palette());
+    Form2->FormPaint();
 }
 
 std::intptr_t TForm1::ShellExecute(const std::string& fileName, const std::string& parameters,

@@ -17,6 +17,7 @@
 #include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/Note.h"
+#include "view/ShownPicture.h"
 
 // The main window: the picture on the left, the side panel with the preview, the commands and
 // the about panel on the right.
@@ -38,10 +39,12 @@ public:
     std::vector<app::FilterEntry> OpenFilter;
     std::unique_ptr<plugins::TSusiePlugIn> SusiePlugIn;
     ui::TSaveDialog SaveDialog;
+    // The picture on show: its full-size original, its file, its magnification.
+    view::ShownPicture Shown;
     // The last loaded picture at 100 %, the source of every rescale.
-    std::unique_ptr<graphics::TBitmap> FullSizeBitmap;
+    std::unique_ptr<graphics::TBitmap>& FullSizeBitmap = Shown.FullSizeBitmap;
     // The file of the picture shown (or the last one stepped to), where folder steps start.
-    std::string PictureFileName;
+    std::string& PictureFileName = Shown.FileName;
     // The name the last save through the dialog wrote; empty before the first.
     std::string LastSaveName;
 
@@ -73,7 +76,7 @@ public:
     void SaveCutout(const std::string& fileName);
     // The block grid (width, height) of the shown picture's JPEG file while it is shown at 100 %:
     // where the cut-out window's snap places the cut-out.
-    std::optional<std::pair<int, int>> JpegGrid() override;
+    std::optional<std::pair<int, int>> JpegGrid() override { return Shown.JpegGrid(); }
     ui::TForm& HostForm() override { return *this; }
     ui::TImage& PictureImage() override { return *Image1; }
     ui::TImage& PreviewImage() override { return *Image2; }
@@ -106,22 +109,20 @@ protected:
 private:
     // The cut-out in the format the name's extension asks for.
     static std::vector<std::uint8_t> EncodeCutout(const std::string& fileName);
-    // The shown picture's file as it was when loaded, and its JPEG layout, read when first asked.
-    struct ShownFile {
-        std::string Path;
-        ui::FileStamp Stamp;
-        bool LayoutRead = false;
-        std::optional<graphics::JpegLayout> Layout;  // none for other files
-    };
-    std::optional<ShownFile> shownFile_;
-    // The shown file's layout when it is a JPEG still as it was loaded; else null.
-    const graphics::JpegLayout* ShownJpegLayout();
-    bool ShownUnscaled() const;
     // The shown JPEG file cut without decoding, when the save may be lossless, the file has not
     // changed since it was loaded and the cut decodes to the pixels on show; else none.
     std::optional<std::vector<std::uint8_t>> LosslessCutout(const std::string& fileName);
+    // Fits the client area to the picture beside the side panel. After a load the window never
+    // gets lower than it is; after a change of magnification or of DPI it may, down to its
+    // designed height.
+    void FitToPicture(bool mayGetLower);
+    // The picture is shown at another magnification: the window fits itself to it, the preview
+    // takes its palette and the cut-out window shows what now lies under it.
+    void PictureRescaled();
     // The note under the cut-out window that quick saves and lossless saves leave.
     void ShowSaveNote(const std::string& text);
+    // The note's text after a save that cut the JPEG file: "無劣化で保存しました: <file name>".
+    static std::string LosslessSaveNote(const std::string& fileName);
     std::string startFile_;  // named on the command line, opened by a posted message
     std::unique_ptr<ui::TNote> quickSaveNote_;
 };

@@ -47,9 +47,15 @@ TForm2::TForm2(TCutoutHost& host)
     created_ = true;
 }
 
+POINT TForm2::StartPlace() const {
+    const TForm& host = host_.HostForm();
+    return POINT{host.Left() + host.Scale(32), host.Top() + host.Scale(32)};
+}
+
 void TForm2::FormCreate() {
-    SetLeft(host_.HostForm().Left() + host_.HostForm().Scale(32));
-    SetTop(host_.HostForm().Top() + host_.HostForm().Scale(32));
+    const POINT start = StartPlace();
+    SetLeft(start.x);
+    SetTop(start.y);
     RefWidth = ClientWidth();
     RefHeight = ClientHeight();
 }

@@ -51,6 +51,8 @@ public:
     ui::TMenuItem* JPEG1 = nullptr;  // JPEG の格子に合わせる: snap to the shown JPEG file's block grid
 
     void FormCreate();
+    // Where the window starts: 32 (at 96 DPI) right of and below the main window's corner.
+    POINT StartPlace() const;
     void FormPaint() override;
     void Timer1Timer(ui::TComponent* Sender);
     void REPAINT1Click(ui::TComponent* Sender);

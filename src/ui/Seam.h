@@ -21,7 +21,8 @@ struct ShellRequest {
 };
 
 // Every modal or outside-world call of the program passes here. Empty members mean the real
-// Win32 call; tests set them to answer without a user, a browser or a blocking menu.
+// Win32 call; tests set them to answer without a user, a browser or a blocking menu, and to hold
+// keys and move the clock without waiting.
 struct Seam {
     std::function<int(const MessageBoxRequest&)> MessageBox;
     std::function<std::intptr_t(const ShellRequest&)> ShellExecute;  // process handle or 0
@@ -29,6 +30,8 @@ struct Seam {
     std::function<std::optional<std::string>(const FileDialogRequest&)> FileDialog;  // name or cancel
     std::function<void(TForm&)> ShowModal;  // plays the user until the form closes itself
     std::function<void()> Beep;             // the system's default sound
+    std::function<bool()> ShiftDown;        // the Shift key's state now
+    std::function<std::uint64_t()> TickCount;  // milliseconds since the system started
 };
 
 Seam& TheSeam();

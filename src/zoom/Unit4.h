@@ -5,12 +5,13 @@
 #include "ui/Form.h"
 #include "ui/Label.h"
 #include "ui/TrackBar.h"
-#include "zoom/ZoomSize.h"
+#include "view/ShownPicture.h"
 
-// The zoom window: the magnification of the displayed picture, 10 % to 200 %.
+// The zoom window: the magnification of the displayed picture, 10 % to 200 %, which it asks the
+// main window's shown picture to show.
 class TForm4 : public ui::TForm {
 public:
-    TForm4();
+    explicit TForm4(view::ShownPicture& picture);
 
     std::unique_ptr<ui::TLabel> Label1;
     std::unique_ptr<ui::TTrackBar> TrackBar1;
@@ -22,12 +23,8 @@ public:
     void Button1Click(ui::TComponent* Sender);
 
 private:
-    static bool NeedsHalftone(const graphics::TBitmap& full);
-    static graphics::TBitmap Halftoned(const graphics::TBitmap& full, const zoom::Size& size);
     void ShowChoice(int percent, bool smooth);
-    // What the main window shows: the magnification and the way of scaling it was made with.
-    int shownPercent_ = 100;
-    bool shownSmooth_ = false;
+    view::ShownPicture& picture_;
 };
 
 extern TForm4* Form4;

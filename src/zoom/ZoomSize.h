@@ -3,6 +3,10 @@
 
 namespace zoom {
 
+// The magnifications the zoom window offers and the settings keep, in percent.
+constexpr int MinPercent = 10;
+constexpr int MaxPercent = 200;
+
 struct Size {
     std::int32_t Width = 0, Height = 0;
     bool operator==(const Size&) const = default;

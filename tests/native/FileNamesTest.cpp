@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/FileNames.h"
+#include "app/SaveFormats.h"
 
 namespace {
 

@@ -1,11 +1,16 @@
 // What the program remembers, put into the real windows and read back from them; the keeper's
 // writes; the dialogs' folders after a load and a save.
+#include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "FormsFixture.h"
 #include "TempFolder.h"
 #include "app/RememberedState.h"
 #include "app/SettingsFile.h"
+#include "app/SettingsKeeper.h"
+#include "app/StartShift.h"
 #include "ui/FileDialogs.h"
 
 namespace {
@@ -256,7 +261,8 @@ TEST_F(RememberedStateTest, OnlyShiftHeldInTheWindowsAtStartGoesBackToTheDesigne
         SCOPED_TRACE(c.Name);
         app::SettingsKeeper keeper(Folder.Path("Trapella.ini"), app::SettingsText{}, false);
         Form4->TrackBar1->SetPosition(60);  // the remembered state, applied at start
-        keeper.UndoOnLateShift(designed, "切り出しウィンドウ");
+        app::StartShift startShift;
+        startShift.WatchLate(keeper, designed, "切り出しウィンドウ");
         HWND other = nullptr;
         if (c.InAnotherWindow) {
             other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
@@ -275,4 +281,107 @@ TEST_F(RememberedStateTest, OnlyShiftHeldInTheWindowsAtStartGoesBackToTheDesigne
         EXPECT_EQ(Form4->TrackBar1->Position(), c.Undone ? 100 : 60);
         Form4->TrackBar1->SetPosition(100);
     }
+}
+
+// The same rule on the test's own clock and Shift key, through the seam: each check is made by
+// the test at the time it says, with no real time passing (nothing is pumped, so the watch's own
+// timer never checks in between).
+TEST_F(RememberedStateTest, TheStartsShiftCountsWhenHeldInOurWindowsWithinTwoSeconds) {
+    const app::Settings designed = app::CaptureSettings();
+    app::Settings remembered = designed;
+    remembered.ZoomPercent = 60;
+    remembered.CutoutSize = remembered.CutoutReference = app::Settings::Size{300, 200};
+    std::uint64_t now = 0;
+    bool shift = false;
+    ui::TheSeam().TickCount = [&] { return now; };
+    ui::TheSeam().ShiftDown = [&] { return shift; };
+    const std::uint64_t start = 86400000;  // a machine up for a day
+    const struct {
+        const char* Name;
+        bool HeldAtStart;
+        std::vector<int> DownAt;  // the checks, in ms after the watch began, that find Shift down
+        bool InAnotherWindow;
+        bool Undone;
+        int OverAt;  // the check after which the watch is over
+    } cases[] = {
+        {"no Shift", false, {}, false, false, 2000},
+        {"held in ours from the start", false, {0, 100, 200}, false, true, 200},
+        {"held in ours until the last check", false, {1800, 1900, 2000}, false, true, 2000},
+        {"held only after two seconds", false, {2000, 2100, 2200}, false, false, 2000},
+        {"down at two checks: a capital letter", false, {300, 400}, false, false, 2000},
+        {"let go between", false, {100, 200, 400, 500}, false, false, 2000},
+        {"held in another program's window", false, {0, 100, 200}, true, false, 2000},
+        {"held at start: no watch, the file was never read", true, {0, 100, 200}, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = Folder.Path("Trapella.ini");
+        app::ApplySettings(remembered);
+        Form1->Show();
+        HWND other = nullptr;
+        if (c.InAnotherWindow) {
+            other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                    nullptr, nullptr);
+            SetForegroundWindow(other);
+        } else {
+            SetForegroundWindow(Form1->Handle());
+        }
+        Pump();
+        ASSERT_EQ(GetForegroundWindow(), c.InAnotherWindow ? other : Form1->Handle());
+        app::SettingsText text;
+        text.Set("New", "K", "1");
+        app::SettingsKeeper keeper(path, text, false);
+
+        now = start;
+        shift = c.HeldAtStart;
+        app::StartShift startShift;
+        EXPECT_EQ(startShift.HeldAtStart(), c.HeldAtStart);
+        startShift.WatchLate(keeper, designed, "切り出しウィンドウ");
+        int overAt = -1;
+        for (int t = 0; t <= 2500 && overAt < 0; t += 100) {
+            now = start + static_cast<std::uint64_t>(t);
+            shift = std::find(c.DownAt.begin(), c.DownAt.end(), t) != c.DownAt.end();
+            if (!startShift.Check()) overAt = t;
+        }
+        shift = false;
+        EXPECT_EQ(overAt, c.OverAt);
+        EXPECT_FALSE(startShift.Check()) << "a watch that is over checks again";
+        if (other) DestroyWindow(other);
+
+        EXPECT_EQ(Form4->TrackBar1->Position(), c.Undone ? 100 : 60);
+        EXPECT_EQ(Form2->Caption(), c.Undone ? "切り出しウィンドウ" : "切り出し範囲(300,200)");
+        // Gone back: a fresh file at the end, without what the file read at start held.
+        keeper.Finish();
+        const std::optional<app::SettingsText> written = app::ReadSettingsFile(path);
+        EXPECT_EQ(written.has_value(), c.Undone);
+        if (written) {
+            EXPECT_EQ(written->Get("Zoom", "Percent"), "100");
+            EXPECT_EQ(written->Get("Cutout", "Height"), "240");
+            EXPECT_FALSE(written->Get("New", "K"));
+        }
+        DeleteFileW(ui::Wide(path).c_str());
+    }
+}
+
+// Once the program ends, a Shift held late changes nothing: the windows are going.
+TEST_F(RememberedStateTest, TheStartsShiftIsNotWatchedAfterTheEnd) {
+    const app::Settings designed = app::CaptureSettings();
+    std::uint64_t now = 0;
+    ui::TheSeam().TickCount = [&] { return now; };
+    ui::TheSeam().ShiftDown = [] { return false; };
+    Form1->Show();
+    SetForegroundWindow(Form1->Handle());
+    Pump();
+    Form4->TrackBar1->SetPosition(60);
+    app::SettingsKeeper keeper(Folder.Path("Trapella.ini"), app::SettingsText{}, false);
+    app::StartShift startShift;
+    startShift.WatchLate(keeper, designed, "切り出しウィンドウ");
+    ui::TheSeam().ShiftDown = [] { return true; };
+    EXPECT_TRUE(startShift.Check());
+    keeper.Finish();
+    now = 100;
+    EXPECT_FALSE(startShift.Check());
+    now = 200;
+    EXPECT_FALSE(startShift.Check());
+    EXPECT_EQ(Form4->TrackBar1->Position(), 60);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The version and the support addresses of the about panel, set by the build.
+// The program's version and its support addresses, set by the build: the about panel shows them.
 #ifndef TRAPELLA_VERSION
 #error "TRAPELLA_VERSION comes from the project's version in CMakeLists.txt"
 #endif
