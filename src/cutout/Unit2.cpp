@@ -123,6 +123,11 @@ void TForm2::N320x4001Click(TComponent* Sender) {
 void TForm2::N2Click(TComponent*) {
     Form3->Edit1->SetText(base::IntToStr(ClientWidth()));
     Form3->Edit2->SetText(base::IntToStr(ClientHeight()));
+    // The decided size's ratio is the one the resize rule keeps as the size is set below.
+    Form3->OnDecided = [this](int width, int height) {
+        RefWidth = width;
+        RefHeight = height;
+    };
     Form3->ShowModal();
     const int width = base::StrToIntLenient(Form3->Edit1->Text());
     const int height = base::StrToIntLenient(Form3->Edit2->Text());

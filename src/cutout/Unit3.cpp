@@ -1,7 +1,6 @@
 #include "cutout/Unit3.h"
 
 #include "base/Numbers.h"
-#include "cutout/Unit2.h"
 
 TForm3* Form3 = nullptr;
 
@@ -27,9 +26,6 @@ void TForm3::Button1Click(TComponent*) {
     const int width = base::StrToIntLenient(Edit1->Text());
     const int height = base::StrToIntLenient(Edit2->Text());
     // Numbers below 1 would leave no ratio to keep: the reference stays as it was.
-    if (width >= 1 && height >= 1) {
-        Form2->RefWidth = width;
-        Form2->RefHeight = height;
-    }
+    if (width >= 1 && height >= 1 && OnDecided) OnDecided(width, height);
     Close();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "ui/Controls.h"
@@ -15,6 +16,10 @@ public:
     std::unique_ptr<ui::TEdit> Edit1;
     std::unique_ptr<ui::TEdit> Edit2;
     std::unique_ptr<ui::TButton> Button1;
+
+    // The size decided on (both sides at least 1), before the dialog closes: the window that
+    // showed it takes the ratio to keep from it.
+    std::function<void(int width, int height)> OnDecided;
 
     void Button1Click(ui::TComponent* Sender);
 };
