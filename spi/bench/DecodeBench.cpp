@@ -20,6 +20,7 @@
 #include "Encoders.h"
 #include "GifFiles.h"
 #include "WebpFiles.h"
+#include "core/JpegErrorManager.h"
 #include "gif/GifDecoder.h"
 #include "jpeg/JpegDecoder.h"
 #include "png/PngDecoder.h"
@@ -119,18 +120,11 @@ void OurJpegTurnedAQuarter(benchmark::State& state) { Decode(state, JpegTurned()
 void OurPng(benchmark::State& state) { Decode(state, Png(false), spi::DecodePng); }
 void OurPngWithAlpha(benchmark::State& state) { Decode(state, Png(true), spi::DecodePng); }
 
-struct JpegErrors {
-    jpeg_error_mgr Pub;
-    std::jmp_buf Jump;
-};
-[[noreturn]] void JpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->Jump, 1); }
-
 // libjpeg alone: the library's memory source, B, G, R rows into one buffer.
 bool PlainJpeg(const Bytes& file, std::uint8_t* out) {
     jpeg_decompress_struct d;
-    JpegErrors errors;
-    d.err = jpeg_std_error(&errors.Pub);
-    errors.Pub.error_exit = JpegFail;
+    core::JpegErrorManager errors;
+    d.err = core::InstallJpegErrorManager(errors);
     if (setjmp(errors.Jump)) {
         jpeg_destroy_decompress(&d);
         return false;

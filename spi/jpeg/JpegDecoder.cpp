@@ -6,10 +6,12 @@
 #include <cstdio>  // jpeglib.h uses FILE without including it
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "core/BandProgress.h"
 #include "core/ExifOrientation.h"
 #include "core/JpegErrorManager.h"
 #include "core/JpegLimits.h"
@@ -44,11 +46,10 @@ struct Decoder {
     std::uint32_t RowsRead = 0;
     std::uint32_t RowsWhole = UINT32_MAX;  // rows made before the data ran out, once it has
 
-    PictureSink* Sink = nullptr;  // while the picture is decoded (not while the header is read)
+    std::optional<core::BandProgress> Bands;  // while the picture is decoded (not while the header is read)
     int Scans = 1;                // scans in the data: the passes a multi-scan file takes in
     bool MultiScan = false;       // all scans are taken in before the first row comes out
     bool Output = false;          // rows are coming out
-    std::uint32_t NextReport = 0;  // the next band's first row, in units of the picture's rows
     bool Stopped = false;          // the sink asked to stop
     jpeglimits::MadeUpRows MadeUp;  // while a multi-scan file's scans are taken in
 
@@ -123,7 +124,7 @@ void Monitor(j_common_ptr cinfo) {
     if (jpeglimits::TooManyScans(*dinfo)) ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
     Decoder& d = *static_cast<Decoder*>(reinterpret_cast<core::JpegErrorManager*>(cinfo->err)->Owner);
     if (d.MultiScan && !d.Output && !d.Input.Ended && !d.MadeUp.Row(*dinfo)) ERREXIT(cinfo, JERR_INPUT_EOF);
-    if (!d.Sink) return;
+    if (!d.Bands) return;
     const std::uint64_t height = dinfo->output_height;  // rows as stored, whatever the orientation
     std::uint64_t done;
     if (!d.MultiScan) {
@@ -136,12 +137,9 @@ void Monitor(j_common_ptr cinfo) {
         const std::uint64_t row = std::min<std::uint64_t>(dinfo->input_iMCU_row, rows);
         done = height / 2 * (scan * rows + row) / (static_cast<std::uint64_t>(d.Scans) * rows);
     }
-    while (d.NextReport <= done && d.NextReport < height) {
-        if (!d.Sink->Progress(static_cast<int>(d.NextReport), static_cast<int>(height))) {
-            d.Stopped = true;
-            std::longjmp(d.Err.Jump, 1);
-        }
-        d.NextReport += BandRows;
+    if (!d.Bands->UpTo(done)) {
+        d.Stopped = true;
+        std::longjmp(d.Err.Jump, 1);
     }
 }
 
@@ -299,7 +297,7 @@ enum class Outcome { Done, Stopped, Failed };
 // after which d.RowsRead tells how far it got, d.Pending how many of those wait in the band.
 Outcome ReadRows(Decoder& d, PictureSink& sink, const RowWriter& rows) {
     if (setjmp(d.Err.Jump)) return d.Stopped ? Outcome::Stopped : Outcome::Failed;
-    d.Sink = &sink;  // progress from the monitor from now on
+    d.Bands.emplace(sink, d.Cinfo.output_height);  // progress from the monitor from now on
     d.MultiScan = jpeg_has_multiple_scans(&d.Cinfo);
     jpeg_start_decompress(&d.Cinfo);
     d.Output = true;
@@ -359,7 +357,7 @@ Result DecodeJpeg(const std::uint8_t* data, std::size_t size, PictureSink& sink)
         for (std::uint32_t y = whole; y < height; y += BandRows)
             Place(d, rows, y, std::min(BandRows, height - y), d.Band, pitch);
     }
-    sink.Progress(static_cast<int>(height), static_cast<int>(height));
+    d.Bands->End();
     return Result::Ok;
 }
 

@@ -7,6 +7,8 @@
 
 #include <zlib.h>
 
+#include "core/JpegErrorManager.h"
+
 namespace spitest {
 
 unsigned Sample(unsigned x, unsigned y, unsigned channel, unsigned max) {
@@ -84,19 +86,11 @@ bool EncodePng(const PngPicture& p, png_bytepp rows, Bytes& out) {
     return true;
 }
 
-struct JpegErrors {
-    jpeg_error_mgr Pub;
-    std::jmp_buf Jump;
-};
-
-[[noreturn]] void JpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->Jump, 1); }
-
 // No object with a destructor here: libjpeg longjmps back on an error.
 bool EncodeJpeg(const JpegPicture& p, unsigned char** buffer, unsigned long* size) {
     jpeg_compress_struct c;
-    JpegErrors errors;
-    c.err = jpeg_std_error(&errors.Pub);
-    errors.Pub.error_exit = JpegFail;
+    core::JpegErrorManager errors;
+    c.err = core::InstallJpegErrorManager(errors);
     if (setjmp(errors.Jump)) {
         jpeg_destroy_compress(&c);
         return false;

@@ -7,6 +7,7 @@
 
 #include "Encoders.h"
 #include "MemoryPicture.h"
+#include "core/JpegErrorManager.h"
 #include "jpeg/JpegDecoder.h"
 
 using namespace spitest;
@@ -22,18 +23,11 @@ struct Image {
     std::uint8_t* At(int x, int y) { return Samples.data() + (std::size_t(y) * Width + x) * Components; }
 };
 
-struct ReferenceErrors {
-    jpeg_error_mgr Pub;
-    std::jmp_buf Jump;
-};
-[[noreturn]] void ReferenceFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ReferenceErrors*>(cinfo->err)->Jump, 1); }
-
 // No object with a destructor here: libjpeg longjmps back on an error.
 bool ReferenceRead(const Bytes& file, J_COLOR_SPACE out, Image& image, std::uint8_t** pixels) {
     jpeg_decompress_struct d;
-    ReferenceErrors errors;
-    d.err = jpeg_std_error(&errors.Pub);
-    errors.Pub.error_exit = ReferenceFail;
+    core::JpegErrorManager errors;
+    d.err = core::InstallJpegErrorManager(errors);
     if (setjmp(errors.Jump)) {
         jpeg_destroy_decompress(&d);
         return false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/PictureLimits.h"
+
 namespace graphics {
 
 namespace {
@@ -35,7 +37,7 @@ void ConvertBitFields(const std::uint8_t* pixels, std::size_t available, unsigne
                       const std::array<std::uint32_t, 3>& masks, bool topDown, TBitmap& picture, int firstRow) {
     const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
     const std::size_t pixelBytes = bitCount / 8;
-    const std::size_t fileStride = (static_cast<std::size_t>(picture.Width()) * bitCount + 31) / 32 * 4;
+    const auto fileStride = static_cast<std::size_t>(core::RowBytes(static_cast<std::uint64_t>(picture.Width()), bitCount));
     for (int row = firstRow; row < picture.Height() && available > 0; ++row) {
         std::uint8_t* out = topDown ? picture.Scanline(row) : picture.Scanline(picture.Height() - 1 - row);
         const std::size_t rowBytes = std::min(available, fileStride);

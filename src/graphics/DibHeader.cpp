@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/PictureLimits.h"
 #include "graphics/BitFields.h"
 
 namespace graphics {
@@ -69,7 +70,7 @@ std::size_t PaletteSize(const DibHeader& h, const DibRules& rules) {
 }
 
 std::uint64_t DibStride(const DibHeader& h) {
-    return (static_cast<std::uint64_t>(h.Width) * h.BitCount + 31) / 32 * 4;
+    return core::RowBytes(static_cast<std::uint64_t>(h.Width), h.BitCount);
 }
 
 bool ConvertsBitFields(const DibHeader& h) {

@@ -18,6 +18,7 @@
 
 #include "BitmapTestSupport.h"
 #include "base/Exception.h"
+#include "core/JpegErrorManager.h"
 #include "graphics/Bitmap.h"
 #include "graphics/JpegWriter.h"
 
@@ -100,30 +101,18 @@ bool IsFrameHeader(int marker) {
 
 // ---- Decoding with libjpeg ---------------------------------------------------------------------
 
-struct TestErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void TestErrorExit(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<TestErrorManager*>(cinfo->err)->jump, 1);
-}
-void Quiet(j_common_ptr) {}
-
 // What the library touches, kept outside the function that sets the jump point.
 struct Decompressor {
     jpeg_decompress_struct cinfo;
-    TestErrorManager err;
+    core::JpegErrorManager err;
     unsigned char* pixels;  // malloc'ed: width * height * 3
     int width, height;
 };
 
 // Plain data only: a library error longjmps back here.
 bool RunDecompress(Decompressor& d, const unsigned char* data, unsigned long size) {
-    d.cinfo.err = jpeg_std_error(&d.err.pub);
-    d.err.pub.error_exit = TestErrorExit;
-    d.err.pub.output_message = Quiet;  // warnings are still counted in num_warnings
-    if (setjmp(d.err.jump)) {
+    d.cinfo.err = core::InstallJpegErrorManager(d.err);  // quiet: warnings are still counted in num_warnings
+    if (setjmp(d.err.Jump)) {
         jpeg_destroy_decompress(&d.cinfo);
         return false;
     }
@@ -159,15 +148,15 @@ struct Decoded {
 void Decode(const Bytes& jpeg, Decoded* out) {
     Decompressor d{};
     const bool ok = RunDecompress(d, jpeg.data(), jpeg.size());
-    const int warnings = static_cast<int>(d.err.pub.num_warnings);
+    const int warnings = static_cast<int>(d.err.Pub.num_warnings);
     if (ok) {
         out->width = d.width;
         out->height = d.height;
         out->rgb.assign(d.pixels, d.pixels + static_cast<size_t>(d.width) * d.height * 3);
     }
     std::free(d.pixels);
-    ASSERT_TRUE(ok) << "libjpeg failed to decode the stream, message #" << d.err.pub.msg_code;
-    ASSERT_EQ(warnings, 0) << "libjpeg warned while decoding, last message #" << d.err.pub.last_jpeg_message;
+    ASSERT_TRUE(ok) << "libjpeg failed to decode the stream, message #" << d.err.Pub.msg_code;
+    ASSERT_EQ(warnings, 0) << "libjpeg warned while decoding, last message #" << d.err.Pub.last_jpeg_message;
 }
 
 // ---- The stream's layout -----------------------------------------------------------------------
