@@ -3,9 +3,11 @@
 // read again at save time.
 #include "app/LosslessRule.h"
 #include "app/Unit1.h"
-#include "cutout/Unit2.h"
 #include "base/Exception.h"
+#include "cutout/Unit2.h"
+#include "graphics/JpegCrop.h"
 #include "graphics/JpegReader.h"
+#include "ui/Files.h"
 
 using namespace ui;
 

@@ -8,7 +8,6 @@
 #include "app/OpenFilter.h"
 #include "cutout/Unit2.h"
 #include "graphics/Bitmap.h"
-#include "graphics/JpegCrop.h"
 #include "plugins/TSPlug.h"
 #include "ui/Controls.h"
 #include "ui/FileDialogs.h"
