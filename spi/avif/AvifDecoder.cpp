@@ -8,6 +8,7 @@
 
 #include <avif/avif.h>
 
+#include "core/BandProgress.h"
 #include "core/OverWhite.h"
 #include "common/Placement.h"
 
@@ -150,7 +151,8 @@ Result DecodeAvif(const std::uint8_t* data, std::size_t size, PictureSink& sink)
     PictureFormat format;
     if (const Result result = CheckShown(ShownOf(*decoder->image, decoder->diag), format); result != Result::Ok)
         return result;
-    if (!sink.Progress(0, static_cast<int>(ShownOf(*decoder->image, decoder->diag).Crop.height))) return Result::Aborted;
+    core::BandProgress progress(sink, ShownOf(*decoder->image, decoder->diag).Crop.height);
+    if (!progress.UpTo(0)) return Result::Aborted;
     // dav1d on the machine's cores, but for a picture smaller than its threads are quick to start.
     const bool small = std::uint64_t{decoder->image->width} * decoder->image->height < SmallPicture;
     decoder->maxThreads = small ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
@@ -189,10 +191,9 @@ Result DecodeAvif(const std::uint8_t* data, std::size_t size, PictureSink& sink)
         rgb.height = view->height;
         if (const Result result = FromAvif(avifImageYUVToRGB(view.get(), &rgb)); result != Result::Ok) return result;
         PlaceRows(rgb, viewTop, shown, place, rows, top - shown.Crop.y, end - shown.Crop.y);
-        if (!sink.Progress(static_cast<int>(end - shown.Crop.y), static_cast<int>(shown.Crop.height)))
-            return Result::Aborted;
+        if (!progress.UpTo(end - shown.Crop.y)) return Result::Aborted;
     }
-    return Result::Ok;
+    return progress.End() ? Result::Ok : Result::Aborted;
 }
 
 }  // namespace spi

@@ -113,12 +113,10 @@ void CopyRows(const std::uint8_t* pixels, std::size_t stride, bool alpha, bool p
         if (!alpha) {
             for (std::uint32_t x = 0; x < format.Width; ++x, in += 3, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
         } else if (premultiplied) {
-            // Colour already times alpha: white adds what the alpha leaves.
             for (std::uint32_t x = 0; x < format.Width; ++x, in += 4, out += 3) {
-                const unsigned rest = 255u - in[3];
-                out[0] = static_cast<std::uint8_t>(std::min(255u, in[2] + rest));
-                out[1] = static_cast<std::uint8_t>(std::min(255u, in[1] + rest));
-                out[2] = static_cast<std::uint8_t>(std::min(255u, in[0] + rest));
+                out[0] = core::PremultipliedOverWhite(in[2], in[3]);
+                out[1] = core::PremultipliedOverWhite(in[1], in[3]);
+                out[2] = core::PremultipliedOverWhite(in[0], in[3]);
             }
         } else {
             for (std::uint32_t x = 0; x < format.Width; ++x, in += 4, out += 3) {

@@ -4,9 +4,11 @@
 #include <csetjmp>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include <png.h>
 
+#include "core/BandProgress.h"
 #include "core/OverWhite.h"
 
 namespace spi {
@@ -34,6 +36,7 @@ struct Reader {
     std::uint8_t* Alpha = nullptr;  // B, G, R, A rows of an interlaced picture before compositing
     Result Refusal = Result::Ok;    // why we stopped the library ourselves
     int Calls = 0;                  // row calls over all passes
+    std::optional<core::BandProgress> Bands;  // of the row calls, once the rows are given
     int Delivered = 0;              // of them, those that brought pixels
     std::uint32_t RowsDone = 0;     // rows of a picture without passes, from the top
 
@@ -185,6 +188,7 @@ void OnInfo(png_structp png, png_infop) {
     if (!block) Stop(png, r, Result::NoMemory);
     r.Rows = RowWriter(block, f);
     r.HasRows = true;
+    r.Bands.emplace(*r.Sink, f.Height * static_cast<std::uint32_t>(r.Passes));
     if (interlaced && !r.Alpha) r.Rows.Fill(0, f.BitCount == 24 ? 0xFF : 0);
 }
 
@@ -192,8 +196,7 @@ void OnInfo(png_structp png, png_infop) {
 void OnRow(png_structp png, png_bytep row, png_uint_32 y, int) {
     Reader& r = *static_cast<Reader*>(png_get_progressive_ptr(png));
     const PictureFormat& f = r.Format;
-    const int total = static_cast<int>(f.Height) * r.Passes;
-    if (r.Calls % BandRows == 0 && !r.Sink->Progress(std::min(r.Calls, total), total)) Stop(png, r, Result::Aborted);
+    if (!r.Bands->UpTo(static_cast<std::uint64_t>(r.Calls))) Stop(png, r, Result::Aborted);
     ++r.Calls;
     if (!row || y >= f.Height) return;
     ++r.Delivered;
@@ -244,8 +247,7 @@ Result DecodePng(const std::uint8_t* data, std::size_t size, PictureSink& sink) 
     const PictureFormat& f = r.Format;
     if (r.Passes == 1 && r.RowsDone < f.Height) r.Rows.Fill(r.RowsDone, f.BitCount == 24 ? 0xFF : 0);
     if (r.Alpha) CompositeAll(r);
-    const int total = static_cast<int>(f.Height) * r.Passes;
-    sink.Progress(total, total);
+    r.Bands->End();
     return Result::Ok;
 }
 

@@ -6,7 +6,7 @@
 #include "app/SaveFormats.h"
 #include "base/Numbers.h"
 #include "cutout/SizeRule.h"
-#include "zoom/ZoomSize.h"
+#include "view/ZoomSize.h"
 
 namespace app {
 
@@ -88,7 +88,7 @@ Settings ReadSettings(const SettingsText& text) {
         s.CutoutSize = size;
     }
     s.Snap = Flag(text, "Cutout", "Snap").value_or(false);
-    s.ZoomPercent = Integer(text, "Zoom", "Percent", zoom::MinPercent, zoom::MaxPercent).value_or(100);
+    s.ZoomPercent = Integer(text, "Zoom", "Percent", view::MinPercent, view::MaxPercent).value_or(100);
     s.Smooth = Flag(text, "Zoom", "Smooth").value_or(false);
     s.OpenFolder = FolderIn(text, "OpenDialog");
     s.OpenType = text.Get("OpenDialog", "Type").value_or("");

@@ -27,8 +27,8 @@ public:
             if (!sink_.Progress(static_cast<int>(next_), static_cast<int>(total_))) return false;
         return true;
     }
-    // The end: (total, total).
-    void End() { sink_.Progress(static_cast<int>(total_), static_cast<int>(total_)); }
+    // The end: (total, total); false when the sink asks to stop even so.
+    bool End() { return sink_.Progress(static_cast<int>(total_), static_cast<int>(total_)); }
 
 private:
     ProgressSink& sink_;

@@ -70,11 +70,16 @@ std::uint64_t TBitmap::StrideFor(int width, PixelFormat format) {
     return core::RowBytes(static_cast<std::uint64_t>(width), static_cast<unsigned>(BitsPerPixel(format)));
 }
 
+bool TBitmap::WithinLimits(int width, int height, PixelFormat format) {
+    return width >= 0 && height >= 0 &&
+           core::WithinLimits(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+                              static_cast<unsigned>(BitsPerPixel(format)));
+}
+
 void TBitmap::SetSize(int width, int height) {
-    if (width < 0 || height < 0 || width > MaxSide || height > MaxSide) throw base::OutOfResources();
+    if (!WithinLimits(width, height, format_)) throw base::OutOfResources();
     const std::uint64_t stride = StrideFor(width, format_);
     const std::uint64_t bytes = stride * static_cast<std::uint64_t>(height);
-    if (bytes > MaxPixelBytes) throw base::OutOfResources();
     if (width != width_ || height != height_ || (bits_ && bits_.use_count() > 1)) {
         bits_ = NewBlock(bytes);  // a shared block is left to its other bitmaps, not copied
         width_ = width;
@@ -131,9 +136,8 @@ void TBitmap::Assign(const TBitmap& source) {
 
 void TBitmap::AdoptPixels(int width, int height, PixelFormat format, std::vector<RGBQuad> palette,
                           std::uint8_t* data, std::function<void()> release) {
+    if (!WithinLimits(width, height, format)) throw base::OutOfResources();
     const std::uint64_t stride = StrideFor(width, format);
-    if (width < 0 || height < 0 || width > MaxSide || height > MaxSide || stride * height > MaxPixelBytes)
-        throw base::OutOfResources();
     std::shared_ptr<PixelBlock> block;
     try {
         block = std::make_shared<PixelBlock>(data, static_cast<size_t>(stride * height), std::move(release));

@@ -66,6 +66,8 @@ public:
     PixelFormat Format() const { return format_; }
     int Stride() const { return stride_; }
     static std::uint64_t StrideFor(int width, PixelFormat format);
+    // Both sides 0..MaxSide and the rows at most MaxPixelBytes.
+    static bool WithinLimits(int width, int height, PixelFormat format);
 
     // Resizes, keeping the pixel format and palette; the pixels become zero.
     // Fails with OutOfResources beyond MaxSide or MaxPixelBytes.

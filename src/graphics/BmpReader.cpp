@@ -172,9 +172,7 @@ BmpLayout ReadBmpLayout(ByteSource& source) {
     layout.Width = static_cast<int>(h.Width);
     layout.Height = static_cast<int>(h.Height < 0 ? -h.Height : h.Height);
     layout.TopDown = h.Height < 0;
-    if (TBitmap::StrideFor(layout.Width, layout.Format) * static_cast<std::uint64_t>(layout.Height) >
-        TBitmap::MaxPixelBytes)
-        throw base::OutOfResources();
+    if (!TBitmap::WithinLimits(layout.Width, layout.Height, layout.Format)) throw base::OutOfResources();
 
     layout.PixelOffset = pos;
     layout.FileStride = DibStride(h);

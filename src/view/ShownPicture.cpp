@@ -4,9 +4,10 @@
 
 #include "base/Exception.h"
 #include "graphics/PictureView.h"
+#include "ui/BusyCursor.h"
 #include "ui/Display.h"
 #include "ui/HalftoneStretch.h"
-#include "zoom/ZoomSize.h"
+#include "view/ZoomSize.h"
 
 namespace view {
 
@@ -19,7 +20,7 @@ bool NeedsHalftone(const graphics::TBitmap& full) {
 }
 
 // That is made whole, as the system makes it.
-graphics::TBitmap Halftoned(const graphics::TBitmap& full, const zoom::Size& size) {
+graphics::TBitmap Halftoned(const graphics::TBitmap& full, const view::Size& size) {
     graphics::TBitmap scaled;  // the display's pixel format
     scaled.SetSize(size.Width, size.Height);
     ui::HalftoneStretch(scaled, full);
@@ -45,9 +46,10 @@ void ShownPicture::ShowNew(graphics::TBitmap&& picture, const std::string& fileN
 }
 
 void ShownPicture::ShowAt(int percent, bool smooth) {
+    const ui::BusyCursor busy;
     const graphics::TBitmap& full = *FullSizeBitmap;
     ui::TImage& image = *image_;
-    const zoom::Size size = zoom::ZoomedSize(full.Width(), full.Height(), percent);
+    const view::Size size = view::ZoomedSize(full.Width(), full.Height(), percent);
     // What is shown next is settled before anything changes: a magnification that cannot be shown
     // leaves everything as it was.
     const auto zoomed = [&](const graphics::TBitmap& source) {

@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "base/Exception.h"
+#include "core/JpegErrorManager.h"
 #include "graphics/Bitmap.h"
 #include "graphics/JpegDcPicture.h"
 #include "graphics/JpegReader.h"
@@ -27,15 +28,12 @@ void Check(bool condition) {
 }
 
 struct Library {
-    jpeg_decompress_struct cinfo;  // first: the error handler finds `jump` from it
-    jpeg_error_mgr err;
-    std::jmp_buf jump;
+    jpeg_decompress_struct cinfo;
+    core::JpegErrorManager err;
 };
 
 void Start(Library& l, const std::uint8_t* data, std::size_t size) {
-    l.cinfo.err = jpeg_std_error(&l.err);
-    l.err.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<Library*>(c)->jump, 1); };
-    l.err.output_message = [](j_common_ptr) {};
+    l.cinfo.err = core::InstallJpegErrorManager(l.err);
     jpeg_create_decompress(&l.cinfo);
     l.cinfo.mem->max_memory_to_use = 256l << 20;
     jpeg_mem_src(&l.cinfo, data, static_cast<unsigned long>(size));
@@ -46,7 +44,7 @@ void Start(Library& l, const std::uint8_t* data, std::size_t size) {
 bool LibraryEighth(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& samples,
                    std::optional<Frame>& frame, std::size_t& start) {
     Library l;
-    if (setjmp(l.jump)) {
+    if (setjmp(l.err.Jump)) {
         jpeg_destroy_decompress(&l.cinfo);
         return false;
     }

@@ -14,6 +14,7 @@
 #include "BitmapTestSupport.h"
 #include "JpegFiles.h"
 #include "base/Exception.h"
+#include "core/JpegErrorManager.h"
 #include "graphics/Bitmap.h"
 #include "graphics/JpegDcPicture.h"
 #include "graphics/JpegReader.h"
@@ -73,22 +74,19 @@ Options Sampled(int h, int v) {
 
 struct Library {
     jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    std::jmp_buf jump;
+    core::JpegErrorManager err;
 };
 
 void Quietly(Library& l) {
-    l.cinfo.err = jpeg_std_error(&l.err);
-    l.err.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<Library*>(c)->jump, 1); };
-    l.err.output_message = [](j_common_ptr) {};
+    l.cinfo.err = core::InstallJpegErrorManager(l.err);
 }
 
 // The frame libjpeg's header reader finds and where the scan's data start. Holds nothing with
 // a destructor: the library may jump out.
 bool ReadHeader(const Bytes& file, std::optional<Frame>& frame, std::size_t& dataStart) {
-    Library l;  // the library's struct first, so the error handler finds `jump` from it
+    Library l;
     Quietly(l);
-    if (setjmp(l.jump)) {
+    if (setjmp(l.err.Jump)) {
         jpeg_destroy_decompress(&l.cinfo);
         return false;
     }
@@ -105,7 +103,7 @@ bool ReadHeader(const Bytes& file, std::optional<Frame>& frame, std::size_t& dat
 bool LibraryDecode(const Bytes& file, bool eighth, Samples& samples, int& width, int& height) {
     Library l;
     Quietly(l);
-    if (setjmp(l.jump)) {
+    if (setjmp(l.err.Jump)) {
         jpeg_destroy_decompress(&l.cinfo);
         return false;
     }

@@ -11,7 +11,7 @@
 #include "graphics/Resample.h"
 #include "graphics/Stretch.h"
 #include "graphics/ViewTiles.h"
-#include "zoom/ZoomSize.h"
+#include "view/ZoomSize.h"
 
 using graphics::PictureView;
 using graphics::PixelFormat;
@@ -44,7 +44,7 @@ TBitmap Source(PixelFormat format, int width, int height, unsigned seed) {
 // The whole zoomed picture as the zoom window has made it: the picture itself at 100 %, else
 // resampled or stretched into a bitmap of the display's format.
 TBitmap Whole(const TBitmap& source, int percent, PictureView::Scaling scaling, PixelFormat display) {
-    const zoom::Size size = zoom::ZoomedSize(source.Width(), source.Height(), percent);
+    const view::Size size = view::ZoomedSize(source.Width(), source.Height(), percent);
     const int width = size.Width, height = size.Height;
     if (percent == 100) {
         TBitmap same;
@@ -90,7 +90,7 @@ TEST(PictureView, AnyRectangleIsThatOfTheWholeZoomedPicture) {
         const TBitmap source = Source(format, 157, 93, unsigned(format));
         for (const int percent : percents)
             for (const auto scaling : {PictureView::Scaling::Nearest, PictureView::Scaling::Smooth}) {
-                const zoom::Size size = zoom::ZoomedSize(source.Width(), source.Height(), percent);
+                const view::Size size = view::ZoomedSize(source.Width(), source.Height(), percent);
                 SCOPED_TRACE(std::to_string(graphics::BitsPerPixel(format)) + " bits at " + std::to_string(percent) +
                              (scaling == PictureView::Scaling::Smooth ? " %, smooth" : " %, nearest"));
                 const TBitmap whole = Whole(source, percent, scaling, PixelFormat::pf24bit);
@@ -159,7 +159,7 @@ TEST(ViewTiles, GiveWhatTheViewGivesWithinTheirBudget) {
     for (const auto& [percent, scaling] : {std::pair{200, PictureView::Scaling::Smooth}, std::pair{150, PictureView::Scaling::Nearest},
                                           std::pair{33, PictureView::Scaling::Smooth}}) {
         SCOPED_TRACE(percent);
-        const zoom::Size size = zoom::ZoomedSize(source.Width(), source.Height(), percent);
+        const view::Size size = view::ZoomedSize(source.Width(), source.Height(), percent);
         const PictureView view(source, size.Width, size.Height, scaling, PixelFormat::pf24bit);
         const TBitmap whole = view.Piece(Rect{0, 0, size.Width, size.Height});
         tiles.SetView(view);

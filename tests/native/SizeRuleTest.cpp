@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cutout/SizeRule.h"
-#include "zoom/ZoomSize.h"
+#include "view/ZoomSize.h"
 
 TEST(WidthForHeight, FollowsTheReferenceRatioRoundingHalvesToEven) {
     const struct {
@@ -33,13 +33,13 @@ TEST(SizeCaption, ShowsTheClientSize) { EXPECT_EQ(cutout::SizeCaption(320, 240),
 TEST(ZoomedSize, RoundsEachSideHalfToEven) {
     const struct {
         int Width, Height, Percent;
-        zoom::Size Expected;
+        view::Size Expected;
     } cases[] = {
         {320, 400, 50, {160, 200}}, {301, 201, 50, {150, 100}}, {300, 250, 200, {600, 500}},
         {5, 5, 10, {0, 0}},         {4, 4, 13, {1, 1}},         {4, 4, 12, {0, 0}},
         {4, 4, 11, {0, 0}},         {0, 0, 150, {0, 0}},        {6000, 4000, 100, {6000, 4000}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(zoom::ZoomedSize(c.Width, c.Height, c.Percent), c.Expected)
+        EXPECT_EQ(view::ZoomedSize(c.Width, c.Height, c.Percent), c.Expected)
             << c.Width << "x" << c.Height << " at " << c.Percent;
 }

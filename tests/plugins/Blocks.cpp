@@ -15,7 +15,7 @@ enum Variant : std::uint8_t { GlobalScratch = 1, LocalScratch = 2, DoubleScratch
 
 // The pixel block's size, as testspi::Decode will ask for it.
 std::size_t PixelBlockSize(const tpf::TinyView& view) {
-    return static_cast<std::size_t>(testspi::Stride(static_cast<std::uint64_t>(view.width), static_cast<unsigned>(view.bits)) *
+    return static_cast<std::size_t>(core::RowBytes(static_cast<std::uint64_t>(view.width), static_cast<unsigned>(view.bits)) *
                                     static_cast<std::uint64_t>(view.height));
 }
 

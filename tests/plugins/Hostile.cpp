@@ -27,7 +27,7 @@ bool Shrink(HLOCAL& block, std::size_t size) {
 int CoreResult(const tpf::TinyView& view, HLOCAL& info, HLOCAL& bits) {
     const BITMAPCOREHEADER header{sizeof(BITMAPCOREHEADER), static_cast<WORD>(view.width),
                                   static_cast<WORD>(view.height), 1, 24};
-    const auto stride = static_cast<std::size_t>(testspi::Stride(static_cast<std::uint64_t>(view.width), 24));
+    const auto stride = static_cast<std::size_t>(core::RowBytes(static_cast<std::uint64_t>(view.width), 24));
     info = testspi::NewBlock(sizeof header, &header, sizeof header);
     bits = testspi::NewBlock(stride * static_cast<std::size_t>(view.height));
     if (info == nullptr || bits == nullptr) {

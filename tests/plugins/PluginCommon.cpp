@@ -111,7 +111,7 @@ int Decode(const tpf::TinyView& view, const DecodeOptions& options, HLOCAL& info
     info = nullptr;
     bits = nullptr;
     const unsigned bitCount = static_cast<unsigned>(view.bits);
-    const std::uint64_t stride = Stride(static_cast<std::uint64_t>(view.width), bitCount);
+    const std::uint64_t stride = core::RowBytes(static_cast<std::uint64_t>(view.width), bitCount);
     const std::uint64_t imageSize = stride * static_cast<std::uint64_t>(view.height);
     if (imageSize > kMaxBlock) {
         return plugins::SpiNoMemory;

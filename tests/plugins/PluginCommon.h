@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TinyFormat.h"
+#include "core/PictureLimits.h"
 #include "core/SusieApi.h"
 
 // An undecorated export (the 32-bit link adds --kill-at to drop the @N of __stdcall).
@@ -53,9 +54,6 @@ int GetPicture(const char* buf, std::intptr_t len, unsigned int flag, HANDLE* pH
 
 // A whole GetPictureInfo: position 0, 0, the size, no density, the bits, no text.
 int GetPictureInfo(const char* buf, std::intptr_t len, unsigned int flag, plugins::PictureInfo* lpInfo);
-
-// Bytes of one row of a DIB padded to 4 bytes.
-inline std::uint64_t Stride(std::uint64_t width, unsigned bits) { return (width * bits + 31) / 32 * 4; }
 
 // A new moveable, zero-filled block holding size bytes copied from data (the rest zero); null
 // when the memory cannot be had.

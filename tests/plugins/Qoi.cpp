@@ -76,7 +76,7 @@ int Decode(const std::uint8_t* data, std::size_t size, HLOCAL& infoOut, HLOCAL& 
     if (pixels > std::uint64_t{streamBytes} * kMaxRun) {
         return plugins::SpiBrokenData;
     }
-    const std::uint64_t stride = testspi::Stride(width, 24);
+    const std::uint64_t stride = core::RowBytes(width, 24);
     const std::uint64_t imageSize = stride * height;  // at most 400 MB (width 1), fits 32 bits
 
     HLOCAL info = testspi::NewBlock(sizeof(BITMAPINFOHEADER));

@@ -1,8 +1,8 @@
-#include "zoom/ZoomSize.h"
+#include "view/ZoomSize.h"
 
 #include "base/Numbers.h"
 
-namespace zoom {
+namespace view {
 
 Size ZoomedSize(std::int32_t width, std::int32_t height, int percent) {
     const auto scaled = [percent](std::int32_t side) {
@@ -12,4 +12,4 @@ Size ZoomedSize(std::int32_t width, std::int32_t height, int percent) {
     return Size{scaled(width), scaled(height)};
 }
 
-}  // namespace zoom
+}  // namespace view

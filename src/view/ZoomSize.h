@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace zoom {
+namespace view {
 
 // The magnifications the zoom window offers and the settings keep, in percent.
 constexpr int MinPercent = 10;
@@ -16,4 +16,4 @@ struct Size {
 // floating point, rounded half to even (301 at 50 % gives 150).
 Size ZoomedSize(std::int32_t width, std::int32_t height, int percent);
 
-}  // namespace zoom
+}  // namespace view
