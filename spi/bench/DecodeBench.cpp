@@ -284,9 +284,9 @@ void LibwebpAloneLossy12MP(benchmark::State& state) { LibwebpAlone(state, WebpLo
 void LibwebpAloneLossyWithAlpha12MP(benchmark::State& state) { LibwebpAlone(state, WebpLossyAlpha); }
 void LibwebpAloneLossless12MP(benchmark::State& state) { LibwebpAlone(state, WebpLossless); }
 
-// The floor under any decoder of the 12-megapixel picture: copying its rows' bytes once.
-void CopyRows12MP(benchmark::State& state) {
-    const std::size_t bytes = std::size_t((WebpWidth * 3 + 3) / 4 * 4) * WebpHeight;
+// Copying the 12-megapixel picture's rows once, at bytes a pixel: the floor under any decoder.
+void CopyRows(benchmark::State& state, unsigned pixelBytes) {
+    const std::size_t bytes = std::size_t((WebpWidth * pixelBytes + 3) / 4 * 4) * WebpHeight;
     std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), bytes);
@@ -295,6 +295,8 @@ void CopyRows12MP(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * WebpPixels);
 }
+
+void CopyRows12MP(benchmark::State& state) { CopyRows(state, 3); }
 
 // GIF at 12 megapixels: the photo's grey values as pixel values under a map of 256 colours, as
 // an LZW encoder that never clears writes them, and as codes of one pixel each (the most codes a
@@ -318,16 +320,7 @@ const Bytes& Gif(GifKind kind) {
 void OurGif12MP(benchmark::State& state) { Decode(state, Gif(GifCompressed), spi::DecodeGif, WebpPixels); }
 void OurGifOnePixelCodes12MP(benchmark::State& state) { Decode(state, Gif(GifLiterals), spi::DecodeGif, WebpPixels); }
 
-void CopyGifRows12MP(benchmark::State& state) {
-    const std::size_t bytes = std::size_t((WebpWidth + 3) / 4 * 4) * WebpHeight;
-    std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * WebpPixels);
-}
+void CopyGifRows12MP(benchmark::State& state) { CopyRows(state, 1); }
 
 BENCHMARK(OurJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibjpegAlone)->Unit(benchmark::kMillisecond);

@@ -20,7 +20,7 @@ bool NeedsHalftone(const graphics::TBitmap& full) {
 }
 
 // That is made whole, as the system makes it.
-graphics::TBitmap Halftoned(const graphics::TBitmap& full, const view::Size& size) {
+graphics::TBitmap Halftoned(const graphics::TBitmap& full, const Size& size) {
     graphics::TBitmap scaled;  // the display's pixel format
     scaled.SetSize(size.Width, size.Height);
     ui::HalftoneStretch(scaled, full);
@@ -49,7 +49,7 @@ void ShownPicture::ShowAt(int percent, bool smooth) {
     const ui::BusyCursor busy;
     const graphics::TBitmap& full = *FullSizeBitmap;
     ui::TImage& image = *image_;
-    const view::Size size = view::ZoomedSize(full.Width(), full.Height(), percent);
+    const Size size = ZoomedSize(full.Width(), full.Height(), percent);
     // What is shown next is settled before anything changes: a magnification that cannot be shown
     // leaves everything as it was.
     const auto zoomed = [&](const graphics::TBitmap& source) {
