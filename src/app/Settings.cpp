@@ -1,7 +1,6 @@
 #include "app/Settings.h"
 
 #include <charconv>
-#include <limits>
 
 #include "app/SaveFormats.h"
 #include "base/Numbers.h"
@@ -93,8 +92,7 @@ Settings ReadSettings(const SettingsText& text) {
     s.OpenFolder = FolderIn(text, "OpenDialog");
     s.OpenType = text.Get("OpenDialog", "Type").value_or("");
     s.SaveFolder = FolderIn(text, "SaveDialog");
-    s.SaveType = SaveTypeOrFirst(
-        Integer(text, "SaveDialog", "Type", std::numeric_limits<int>::min(), std::numeric_limits<int>::max()).value_or(1));
+    s.SaveType = Integer(text, "SaveDialog", "Type", 1, static_cast<int>(SaveFormats().size())).value_or(1);
     return s;
 }
 
