@@ -1,9 +1,6 @@
 # libheif with libde265 decoding HEVC (both third_party/, unchanged), as the imported target
 # trapella::heif. Built static in every tree, decoding HEVC only: no encoder, no other codec,
-# no plug-in loading at run time, no tools.
-include(ExternalProject)
-set(de265 "${CMAKE_BINARY_DIR}/libde265")
-set(heif "${CMAKE_BINARY_DIR}/libheif")
+# no plug-in loading at run time, no tools. Both once per machine (CachedBuild.cmake).
 set(de265_args)
 if(WIN32)
   # mingw-w64's GCC keeps the stack 16-byte aligned only, so 32-byte AVX values spilled there
@@ -14,10 +11,12 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(sse_flags "-msse2 -mfpmath=sse")
 endif()
 
-ExternalProject_Add(libde265
+trapella_cached_library(libde265
   SOURCE_DIR "${CMAKE_SOURCE_DIR}/third_party/libde265-1.1.1"
-  BINARY_DIR "${de265}/build"
-  INSTALL_DIR "${de265}/install"
+  PREFIX_VAR de265
+  INCLUDE_VAR de265_include
+  OUTPUTS lib/libde265.a include/libde265/de265.h
+  EXTERNAL
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
     -DCMAKE_BUILD_TYPE=Release
@@ -25,15 +24,15 @@ ExternalProject_Add(libde265
     -DCMAKE_INSTALL_LIBDIR=lib
     "-DCMAKE_C_FLAGS=${sse_flags}" "-DCMAKE_CXX_FLAGS=${sse_flags}"
     -DBUILD_SHARED_LIBS=OFF -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF -DWITH_FUZZERS=OFF
-    ${de265_args}
-  BUILD_BYPRODUCTS "${de265}/install/lib/libde265.a"
-  UPDATE_COMMAND "" PATCH_COMMAND "")
+    ${de265_args})
 
-ExternalProject_Add(libheif
+trapella_cached_library(libheif
   SOURCE_DIR "${CMAKE_SOURCE_DIR}/third_party/libheif-1.23.1"
-  BINARY_DIR "${heif}/build"
-  INSTALL_DIR "${heif}/install"
+  PREFIX_VAR heif
+  INCLUDE_VAR heif_include
+  OUTPUTS lib/libheif.a include/libheif/heif.h
   DEPENDS libde265
+  EXTERNAL
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
     -DCMAKE_BUILD_TYPE=Release
@@ -42,22 +41,19 @@ ExternalProject_Add(libheif
     "-DCMAKE_C_FLAGS=${sse_flags}" "-DCMAKE_CXX_FLAGS=${sse_flags} -DLIBDE265_STATIC_BUILD"
     -DBUILD_SHARED_LIBS=OFF -DENABLE_PLUGIN_LOADING=OFF
     -DWITH_LIBDE265=ON -DWITH_LIBDE265_PLUGIN=OFF
-    -DLIBDE265_INCLUDE_DIR=${de265}/install/include -DLIBDE265_LIBRARY=${de265}/install/lib/libde265.a
+    -DLIBDE265_INCLUDE_DIR=${de265}/include -DLIBDE265_LIBRARY=${de265}/lib/libde265.a
     -DWITH_X265=OFF -DWITH_X264=OFF -DWITH_KVAZAAR=OFF -DWITH_OpenH264_DECODER=OFF -DWITH_AOM_DECODER=OFF
     -DWITH_AOM_ENCODER=OFF -DWITH_DAV1D=OFF -DWITH_SvtEnc=OFF -DWITH_RAV1E=OFF -DWITH_JPEG_DECODER=OFF
     -DWITH_JPEG_ENCODER=OFF -DWITH_OpenJPEG_DECODER=OFF -DWITH_OpenJPEG_ENCODER=OFF -DWITH_FFMPEG_DECODER=OFF
     -DWITH_OPENJPH_ENCODER=OFF -DWITH_VVDEC=OFF -DWITH_VVENC=OFF -DWITH_UVG266=OFF
     -DWITH_LIBSHARPYUV=OFF -DWITH_EXAMPLES=OFF -DWITH_GDK_PIXBUF=OFF -DWITH_HEADER_COMPRESSION=OFF
-    -DBUILD_TESTING=OFF -DBUILD_DOCUMENTATION=OFF -DWITH_FUZZERS=OFF
-  BUILD_BYPRODUCTS "${heif}/install/lib/libheif.a"
-  UPDATE_COMMAND "" PATCH_COMMAND "")
-file(MAKE_DIRECTORY "${heif}/install/include" "${de265}/install/include")
+    -DBUILD_TESTING=OFF -DBUILD_DOCUMENTATION=OFF -DWITH_FUZZERS=OFF)
 find_package(Threads REQUIRED)
 add_library(trapella_heif STATIC IMPORTED GLOBAL)
 set_target_properties(trapella_heif PROPERTIES
-  IMPORTED_LOCATION "${heif}/install/lib/libheif.a"
-  INTERFACE_INCLUDE_DIRECTORIES "${heif}/install/include;${de265}/install/include"
+  IMPORTED_LOCATION "${heif}/lib/libheif.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${heif_include};${de265_include}"
   INTERFACE_COMPILE_DEFINITIONS "LIBHEIF_STATIC_BUILD;LIBDE265_STATIC_BUILD")
-target_link_libraries(trapella_heif INTERFACE "${de265}/install/lib/libde265.a" Threads::Threads)
+target_link_libraries(trapella_heif INTERFACE "${de265}/lib/libde265.a" Threads::Threads)
 add_dependencies(trapella_heif libheif)
 add_library(trapella::heif ALIAS trapella_heif)
