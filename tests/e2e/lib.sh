@@ -109,6 +109,17 @@ new_work_folder() {
   trap 'stop_trapella; rm -rf "$work"' EXIT
 }
 
+# The processes of this flow's Wine prefix whose command line matches a pattern (pgrep -f), a pid a
+# line: a program that runs under another prefix (another checkout's tests, a user's own) is none
+# of them.
+own_processes() {  # pattern
+  local pid
+  for pid in $(pgrep -f "$1"); do
+    tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+  done
+  return 0
+}
+
 stop_trapella() {
   kill "$TRAPELLA_PID" 2>/dev/null || true
   # Waits for the server to be gone: a program started while it is still going down can be

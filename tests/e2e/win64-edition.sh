@@ -63,7 +63,8 @@ holds_for 3 on_show || fail "the picture on show changed while the plug-in hung"
 # Esc ends it. No other plug-in reads the file: a box says so, then one names the plug-in that
 # hung (boxes have the program's title too: the other windows of that name).
 box() { for w in $(xdotool search --onlyvisible --name '^Trapella$'); do [ "$w" != "$main" ] && echo "$w"; done | head -n 1; }
-pgrep -f TrapellaSpi64.exe >/dev/null || fail "no helper runs the hanging plug-in"
+helpers() { own_processes 'TrapellaSpi64\.exe'; }
+[ -n "$(helpers)" ] || fail "no helper runs the hanging plug-in"
 # A key lost on its way (Xvfb has no window manager to give the focus) is pressed again.
 for try in 1 2 3; do
   xdotool windowactivate --sync "$main" key Escape 2>/dev/null || xdotool key Escape
@@ -86,16 +87,16 @@ wait_for fits_picture "$main" 320 >/dev/null || fail "the next file did not open
 # The program ends while a plug-in hangs (a new run, where it is not set aside): the helper goes
 # with it.
 kill "$TRAPELLA_PID"
-program_gone() { ! pgrep -f 'Trapella\.exe' >/dev/null; }
+program_gone() { [ -z "$(own_processes 'Trapella\.exe')" ]; }
 wait_until program_gone || fail "the program did not end"
 start_trapella "$program/Trapella.exe" "$pictures"
 main=$(wait_for window '^Trapella$')
 drag_window "$(wait_for window '^倍率$')" 300 600
 open_through_dialog "$main" "$pictures/hangs 2.tpf"
-inside() { pgrep -f TrapellaSpi64.exe >/dev/null && echo yes; }
+inside() { [ -n "$(helpers)" ] && echo yes; }
 wait_for inside >/dev/null || fail "no helper runs the hanging plug-in"
 sleep 1
 kill "$TRAPELLA_PID"
-helper_gone() { pgrep -f TrapellaSpi64.exe >/dev/null || echo yes; }
+helper_gone() { [ -z "$(helpers)" ] && echo yes; }
 wait_for helper_gone >/dev/null || fail "the helper outlived the program"
 echo "win64-edition: ok"
