@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -420,8 +419,34 @@ TEST(GifDecoder, ScreensTooLargeAreRefusedBeforeAnyMemory) {
     EXPECT_TRUE(SamePixels(widest, m));
 }
 
+// The tests are linked with --wrap for these giflib calls: each call of the decoder comes through
+// here and is counted. The data blocks handed over measure how much of a frame was decoded; the
+// extension calls, how often the records before the frame were read.
+std::uint64_t DataBlocksRead = 0, ExtensionCalls = 0;
+extern "C" int __real_DGifGetCodeNext(GifFileType* gif, GifByteType** block);
+extern "C" int __wrap_DGifGetCodeNext(GifFileType* gif, GifByteType** block) {
+    ++DataBlocksRead;
+    return __real_DGifGetCodeNext(gif, block);
+}
+extern "C" int __real_DGifGetExtension(GifFileType* gif, int* code, GifByteType** block);
+extern "C" int __wrap_DGifGetExtension(GifFileType* gif, int* code, GifByteType** block) {
+    ++ExtensionCalls;
+    return __real_DGifGetExtension(gif, code, block);
+}
+extern "C" int __real_DGifGetExtensionNext(GifFileType* gif, GifByteType** block);
+extern "C" int __wrap_DGifGetExtensionNext(GifFileType* gif, GifByteType** block) {
+    ++ExtensionCalls;
+    return __real_DGifGetExtensionNext(gif, block);
+}
+
+namespace {
+
+// The frame's data blocks: 255 bytes each but the last, after the code size byte.
+std::uint64_t DataBlocks(const GifFrame& f) { return (f.Data.size() - 1 + 254) / 255; }
+
+}  // namespace
+
 TEST(GifDecoder, FramesFarLargerThanTheScreenCostOnlyWhatShows) {
-    const auto started = std::chrono::steady_clock::now();
     {
         // 65,535 wide on a 10 x 10 screen: every row shows, its first ten pixels.
         const GifPicture p = With(Screen(10, 10, GifMap(2), 1), Frame(0, 0, 65535, 10, 4));
@@ -442,7 +467,11 @@ TEST(GifDecoder, FramesFarLargerThanTheScreenCostOnlyWhatShows) {
         p.Frames.push_back(f);
         const Bytes file = WriteGif(p);
         MemoryPicture m;
+        DataBlocksRead = 0;
         ASSERT_EQ(spi::DecodeGif(file.data(), file.size(), m), Result::Ok);
+        // The budget's pixels lie in the data's first tenth (the runs grow as the table fills):
+        // 13 of its 164 blocks are read.
+        EXPECT_LE(DataBlocksRead, DataBlocks(f) / 8);
         ASSERT_EQ(m.Format.BitCount, 8);
         int shown = 0;
         while (shown < p.Height && m.Index(0, shown) == 1) ++shown;
@@ -460,11 +489,14 @@ TEST(GifDecoder, FramesFarLargerThanTheScreenCostOnlyWhatShows) {
         p.Frames.push_back(f);
         const Bytes file = WriteGif(p);
         MemoryPicture m;
+        DataBlocksRead = 0;
         ASSERT_EQ(spi::DecodeGif(file.data(), file.size(), m), Result::Ok);
         for (int y = 0; y < p.Height; ++y)
             for (int x = 0; x < p.Width; ++x) ASSERT_EQ(m.Index(x, y), y % 8 == 0 ? 1u : 0u) << x << ", " << y;
+        // Rows 0 and 8 are the first pass's first two: 131,070 pixels, a few of its 318 blocks
+        // (7 are read).
+        EXPECT_LE(DataBlocksRead, DataBlocks(f) / 20);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 TEST(GifDecoder, CodeSizesTheLibraryCannotReadAreRefused) {
@@ -525,10 +557,11 @@ TEST(GifDecoder, ThousandsOfExtensionsBeforeTheFrameAreSkippedQuickly) {
         }
     }
     const Bytes file = WriteGif(p);
-    const auto started = std::chrono::steady_clock::now();
     MemoryPicture m;
+    ExtensionCalls = 0;
     ASSERT_EQ(spi::DecodeGif(file.data(), file.size(), m), Result::Ok);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    // Each of the 75,000 extensions read once: its first block and its terminator.
+    EXPECT_LE(ExtensionCalls, 2u * 75000);
     EXPECT_TRUE(SamePixels(p, m));  // the last control extension had no transparent index
 }
 
