@@ -34,6 +34,12 @@ endif()
 set(_trapella_cache_scripts "${CMAKE_CURRENT_LIST_DIR}")
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
+# The arguments of a library built with CMake and installed into its entry: this tree's toolchain,
+# a release build.
+set(TRAPELLA_EXTERNAL_CMAKE_ARGS
+  -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR> -DCMAKE_INSTALL_LIBDIR=lib)
+
 # What every entry of this tree shares: the compilers and tools that build it.
 function(_trapella_toolchain_identity out)
   get_property(known GLOBAL PROPERTY _trapella_toolchain_identity SET)
