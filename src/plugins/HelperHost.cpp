@@ -6,6 +6,7 @@
 #include "base/AsciiCase.h"
 #include "base/PathParts.h"
 #include "graphics/DibBlocks.h"
+#include "plugins/HelperRows.h"
 #include "plugins/PluginInput.h"
 #include "plugins/PluginWidth.h"
 #include "plugins/SharedInput.h"
@@ -117,7 +118,7 @@ TSusiePlugIn::Offer TSusiePlugIn::OfferToHelper(TPlug& plug, std::int32_t size,
         HelperFailed(plug, end);
         return FStopRequested ? Offer::Stopped : Offer::Failed;
     }
-    void* view = rows && rowsSize <= SIZE_MAX ? MapViewOfFile(rows, FILE_MAP_WRITE, 0, 0, 0) : nullptr;
+    void* view = MapHelperRows(rows, rowsSize);
     const auto release = [rows, view] {
         if (view) UnmapViewOfFile(view);
         if (rows) CloseHandle(rows);
