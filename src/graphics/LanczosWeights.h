@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/WeightBits.h"
+
 namespace graphics {
 
 // The weights that resample one axis from `from` to `to` pixels with a three-lobe Lanczos
@@ -11,8 +13,8 @@ namespace graphics {
 // every source pixel contributes (no aliasing). The weights of each output pixel sum to exactly
 // One, so flat areas stay flat.
 struct AxisWeights {
-    static constexpr int Bits = 14;
-    static constexpr int One = 1 << Bits;
+    static constexpr int Bits = WeightBits;
+    static constexpr int One = WeightOne;
 
     int Stride = 0;                     // weights held per output pixel: the most taps, made even
     std::vector<int> First;             // first source pixel of each output pixel

@@ -13,7 +13,7 @@ namespace {
 using Sums = __m256i[4];
 
 inline void Start(Sums sums) {
-    for (int i = 0; i < 4; ++i) sums[i] = _mm256_set1_epi32(1 << 13);
+    for (int i = 0; i < 4; ++i) sums[i] = _mm256_set1_epi32(WeightHalf);
 }
 
 // Weights k and k + 1 side by side in every 32-bit lane.
@@ -37,8 +37,10 @@ inline void Add(Sums sums, const std::uint8_t* a, const std::uint8_t* b, __m256i
 
 // The packs work within 128-bit lanes as the unpacks did, so the bytes come back in order.
 inline void Finish(std::uint8_t* out, Sums sums) {
-    const __m256i a = _mm256_packs_epi32(_mm256_srai_epi32(sums[0], 14), _mm256_srai_epi32(sums[1], 14));
-    const __m256i b = _mm256_packs_epi32(_mm256_srai_epi32(sums[2], 14), _mm256_srai_epi32(sums[3], 14));
+    const __m256i a =
+        _mm256_packs_epi32(_mm256_srai_epi32(sums[0], WeightBits), _mm256_srai_epi32(sums[1], WeightBits));
+    const __m256i b =
+        _mm256_packs_epi32(_mm256_srai_epi32(sums[2], WeightBits), _mm256_srai_epi32(sums[3], WeightBits));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi16(a, b));
 }
 

@@ -7,9 +7,9 @@ namespace graphics::resample {
 
 namespace {
 
-constexpr int Half = 1 << 13;
+constexpr int Half = WeightHalf;
 
-std::uint8_t Clamp(int sum) { return static_cast<std::uint8_t>(std::clamp(sum >> 14, 0, 255)); }
+std::uint8_t Clamp(int sum) { return static_cast<std::uint8_t>(std::clamp(sum >> WeightBits, 0, 255)); }
 
 void SumRowsPlain(std::uint8_t* out, const std::uint8_t* const* rows, const std::int16_t* weights, int count,
                   std::size_t bytes) {

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/WeightBits.h"
+
 namespace graphics::resample {
 
-// Weights are fixed point with 14 fraction bits; results are rounded and clamped to 0…255.
+// Weights are fixed point with WeightBits fraction bits; results are rounded and clamped to 0…255.
 
 // out[j] = Σ weights[k]·rows[k][j] over k < count, for j < bytes.
 using SumRowsFn = void (*)(std::uint8_t* out, const std::uint8_t* const* rows, const std::int16_t* weights,

@@ -12,7 +12,7 @@ namespace {
 using Sums = __m128i[4];
 
 inline void Start(Sums sums) {
-    for (int i = 0; i < 4; ++i) sums[i] = _mm_set1_epi32(1 << 13);
+    for (int i = 0; i < 4; ++i) sums[i] = _mm_set1_epi32(WeightHalf);
 }
 
 // Weights k and k + 1 side by side in every 32-bit lane.
@@ -35,8 +35,8 @@ inline void Add(Sums sums, const std::uint8_t* a, const std::uint8_t* b, __m128i
 }
 
 inline void Finish(std::uint8_t* out, Sums sums) {
-    const __m128i a = _mm_packs_epi32(_mm_srai_epi32(sums[0], 14), _mm_srai_epi32(sums[1], 14));
-    const __m128i b = _mm_packs_epi32(_mm_srai_epi32(sums[2], 14), _mm_srai_epi32(sums[3], 14));
+    const __m128i a = _mm_packs_epi32(_mm_srai_epi32(sums[0], WeightBits), _mm_srai_epi32(sums[1], WeightBits));
+    const __m128i b = _mm_packs_epi32(_mm_srai_epi32(sums[2], WeightBits), _mm_srai_epi32(sums[3], WeightBits));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
 }
 
