@@ -4,7 +4,8 @@
 #   SOURCE_DIR <dir>         the library's sources
 #   PREFIX_VAR <var>         set to the entry's folder: the install prefix of the build
 #   INCLUDE_VAR <var>        set to this tree's copy of the entry's include/ (imported targets
-#                            must name a folder that exists when the tree is configured)
+#                            must name a folder that exists when the tree is configured); the
+#                            entry's path is written beside it, in third-party/<name>/entry
 #   OUTPUTS <files...>       what the entry must hold, relative to it (lib/libfoo.a ...)
 #   [VERSION <version>]      else read from debian/changelog, or from the folder's name
 #   [DEPENDS <names...>]     cached libraries this one is built against
@@ -130,6 +131,8 @@ function(trapella_cached_library name)
   set(${arg_PREFIX_VAR} "${entry}" PARENT_SCOPE)
   set(mirror "${CMAKE_BINARY_DIR}/third-party/${name}/include")
   file(MAKE_DIRECTORY "${mirror}")
+  # Where the entry is, for scripts that link it without CMake (scripts/fuzz).
+  file(WRITE "${CMAKE_BINARY_DIR}/third-party/${name}/entry" "${entry}\n")
   if(arg_INCLUDE_VAR)
     set(${arg_INCLUDE_VAR} "${mirror}" PARENT_SCOPE)
   endif()
