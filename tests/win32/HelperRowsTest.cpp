@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "plugins/HelperRows.h"
 
@@ -21,7 +20,7 @@ struct Section {
 
 }  // namespace
 
-TEST(HelperRows, AViewReachesExactlyAsFarAsTheSectionHolds) {
+TEST(HelperRows, RowsAreUsedOnlyWhereTheSectionHoldsThem) {
     struct Case {
         const char* what;
         std::uint64_t section, claimed;
